@@ -1,0 +1,29 @@
+# Shared helpers for the build. Sources are collected per folder, so adding a .cpp file to a
+# folder needs no CMake edit (CONFIGURE_DEPENDS re-globs at build time).
+
+function(korvix_sources out)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable per test folder; each test case becomes a CTest test.
+function(korvix_test_folder name dir)
+  cmake_parse_arguments(T "QT" "" "LIBS;ENV" ${ARGN})
+  korvix_sources(srcs ${dir})
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} korvix_test_support GTest::gtest_main GTest::gmock)
+  set(env "KORVIX_TEST=1" ${T_ENV})
+  if(T_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen" "QTEST_FUNCTION_TIMEOUT=60000")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
+endfunction()

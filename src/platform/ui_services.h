@@ -1,0 +1,63 @@
+// Everything that blocks on the user or the desktop goes through one interface, so that every
+// handler runs in tests against a scripted fake (tests/support/fake_ui.h) and in the program
+// against Qt (platform/qt/qt_ui_services.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ctl {
+class Form;
+class Popup_Menu;
+}  // namespace ctl
+
+namespace ui {
+
+// Message box flags and results, with the values the handlers have always used.
+constexpr unsigned MB_OK = 0x00, MB_OKCANCEL = 0x01, MB_YESNOCANCEL = 0x03, MB_YESNO = 0x04;
+constexpr unsigned MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
+                   MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40;
+constexpr unsigned MB_BUTTONS_MASK = 0x0F, MB_ICON_MASK = 0xF0;
+constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
+
+// What a file dialog is set up with before it runs, and the chosen name after OK.
+struct File_Dialog {
+  std::string title;
+  std::string initial_dir;
+  std::string default_ext;  // without the dot, e.g. "kvd"
+  std::string filter;       // "Data files (*.kvd)|*.kvd|All files (*.*)|*.*"
+  int filter_index = 1;
+  std::string file_name;    // proposed name in, chosen full path out
+  bool overwrite_prompt = true;
+};
+
+class Services {
+ public:
+  virtual ~Services() = default;
+  // A modal message box; returns IDOK, IDCANCEL, IDYES or IDNO.
+  virtual int Message_Box(const std::string& caption, const std::string& text, unsigned flags) = 0;
+  // Shows a form modally, centred on the main window; returns its modal result (close box and
+  // Esc give mrCancel). The form's On_Show runs first.
+  virtual int Show_Modal(ctl::Form& form) = 0;
+  virtual bool Open_File(File_Dialog& d) = 0;
+  virtual bool Save_File(File_Dialog& d) = 0;
+  // The colour-choice dialog; `color` (0x00BBGGRR) is its start colour in and the choice out.
+  virtual bool Choose_Color(int32_t& color) = 0;
+  // Shows a popup menu at a position in the main window's plot control.
+  virtual void Popup(ctl::Popup_Menu& menu, int x, int y) = 0;
+  // Keeps the GUI alive (events, timers, the worker's hand-overs) until `done` holds or
+  // `cancel` does; returns true when `done` held.
+  virtual bool Wait_Until(const std::function<bool()>& done,
+                          const std::function<bool()>& cancel) = 0;
+  // Opens a document with the desktop's viewer; false when that failed.
+  virtual bool Open_Document(const std::string& path) = 0;
+  // Restores the main window when minimised and brings it to the front.
+  virtual void Raise_Main_Window() = 0;
+};
+
+// The services in use. The program installs the Qt implementation, tests a fake.
+Services& Ui();
+void Install(Services* services);
+
+}  // namespace ui
