@@ -1,0 +1,49 @@
+// Storage shared across the program that exists before any form: the analyser calibration
+// arrays, the file-name texts, and the complex numbers the analyser maths works in.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+// A complex number of two doubles. The quotient is scaled by the larger component of the
+// divisor (no overflow for large divisors); dividing by zero or by a NaN gives NaN parts.
+struct Complex {
+  double re = 0, im = 0;
+  constexpr Complex() = default;
+  constexpr Complex(double r, double i) : re(r), im(i) {}
+  void Set_Re(double r) { re = r; }
+  void Set_Im(double i) { im = i; }
+  double Re() const { return re; }
+  double Im() const { return im; }
+  double Abs() const { return std::hypot(re, im); }
+  double Arg() const { return std::atan2(im, re); }
+  bool Is_NaN() const { return std::isnan(re) || std::isnan(im); }
+};
+
+constexpr Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
+constexpr Complex operator-(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
+constexpr Complex operator*(Complex a, Complex b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+Complex operator/(Complex a, Complex b);
+
+constexpr int Clbr_Points_Max = 10000;
+
+// Network-analyser reference and antenna-analyser error terms, Clbr_Points_Max each.
+extern std::vector<Complex> Na_Clbr_Data, Aa_Clbr_E1, Aa_Clbr_E2, Aa_Clbr_E3;
+
+extern std::string NA_Clbr_File, AA_Clbr_File;  // calibration files the settings name
+extern std::string Last_Dir;        // folder of the last file opened or saved, with separator
+extern std::string Data_File_Name;  // data file on show
+extern std::string BG_File_Name;    // display name of the background oscillogram
+extern std::string AWG_File;        // generator program in use
+extern std::string Awg_Message;     // generator-program message shown on the generator panel
+
+// Interpolates between two complex values in polar form (magnitude linearly, phase along the
+// shorter way round); t in [0, 1].
+Complex Complex_Polar_Interp(Complex a, Complex b, double t);
+
+// The next index of a walk around the instrument's ring buffer that started at `start`;
+// returns `length` when the walk is back at its start.
+int Ring_Next_Index(int i, int start, int length);
