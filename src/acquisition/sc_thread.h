@@ -1,0 +1,44 @@
+// The acquisition worker and its hand-over to the GUI: the request and state flags both threads
+// share, the wake event, and the routines by which GUI handlers pass changes to the worker.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/wake_event.h"
+#include "platform/worker.h"
+
+class TMFrm;
+
+// Request and state flags. Each is raised by one side and cleared by the other.
+extern std::atomic<uint8_t> Redraw_Req;        // a full redraw is wanted
+extern std::atomic<uint8_t> Overlay_Req;       // only the overlay needs redrawing
+extern std::atomic<uint8_t> Device_Init_Req;   // configure the FPGA on the next cycle
+extern std::atomic<uint8_t> Settings_Changed;  // send a settings packet
+extern std::atomic<uint8_t> Send_AWG_Req;      // upload the generator waveform table first
+extern std::atomic<uint8_t> Settings_Acked;    // the last settings packet was acknowledged
+extern std::atomic<uint8_t> Device_Connected;  // the instrument reported that it runs
+extern std::atomic<uint8_t> Acq_Run;           // RUN or SINGLE is down
+extern std::atomic<uint8_t> Acq_Single;        // SINGLE is down
+extern std::atomic<uint8_t> Clear_Live_Data;   // clear the live frame record, traces and sweep
+extern std::atomic<uint8_t> Clear_BG_Data;     // clear the background set
+extern std::atomic<uint8_t> Drawn_Frame_Tick;  // a processed frame waits to be counted as drawn
+extern std::atomic<uint8_t> Fade_Restart;      // restart the persistence fade
+extern std::atomic<uint32_t> Redraw_Count;     // redraws served
+extern std::atomic<uint32_t> Frames_Drawn;     // frames drawn
+
+// Wakes the worker: set by Apply_Settings, Redraw_Request, the zero calibration and, with the
+// native driver, by the driver on received bytes. Created by the main window's constructor.
+extern Wake_Event Thread_Wake_Event;
+
+// The worker thread, held by the main window.
+extern Worker_Thread Scope_Thread;
+
+// Every change that must reach the instrument.
+void Apply_Settings(TMFrm& form);
+// Display-only changes: nothing is sent to the instrument.
+void Redraw_Request(TMFrm& form);
+// The worker's loop body, one cycle.
+void Scope_Thread_Execute();
+// Runs on the GUI thread inside the worker's Synchronize: clears, draws, writes the recorder.
+void Sync_Gui_Update();
