@@ -110,8 +110,11 @@ void Container::Release(Control* c) {
 }
 
 void Container::Set_Bounds(int left, int top, int width, int height) {
+  Apply_Bounds(left, top, width, height, Client_Width(), Client_Height());
+}
+
+void Container::Apply_Bounds(int left, int top, int width, int height, int old_cw, int old_ch) {
   const int old_w = Width(), old_h = Height();
-  const int old_cw = Client_Width(), old_ch = Client_Height();
   Control::Set_Bounds(left, top, width, height);
   if (Client_Width() != old_cw || Client_Height() != old_ch) Resize_Children(old_cw, old_ch);
   if (Width() != old_w || Height() != old_h) Resized();
@@ -458,7 +461,8 @@ bool Menu_Root::Dispatch_Shortcut(Shortcut s) {
 // Form
 
 void Form::Set_Bounds(int left, int top, int width, int height) {
-  Container::Set_Bounds(left, top, std::max(width, min_w_), std::max(height, min_h_));
+  Apply_Bounds(left, top, std::max(width, min_w_), std::max(height, min_h_), Client_Width(),
+               Client_Height());
 }
 
 void Form::Set_Client_Size(int w, int h) {
@@ -470,7 +474,8 @@ void Form::Set_Frame(int frame_w, int frame_h) {
   const int cw = Client_Width(), ch = Client_Height();
   frame_w_ = frame_w;
   frame_h_ = frame_h;
-  Set_Bounds(Left(), Top(), cw + frame_w_, ch + frame_h_);
+  Apply_Bounds(Left(), Top(), std::max(cw + frame_w_, min_w_), std::max(ch + frame_h_, min_h_),
+               cw, ch);
 }
 
 void Form::Set_Min_Size(int w, int h) {

@@ -149,6 +149,8 @@ class Container : public Control {
   virtual int Frame_Height() const { return 0; }
   // Called after the size changed (from code or by the user).
   virtual void Resized() {}
+  // Sets the bounds; children follow the change of the client area from the given old size.
+  void Apply_Bounds(int left, int top, int width, int height, int old_client_w, int old_client_h);
 
  private:
   friend class Control;
