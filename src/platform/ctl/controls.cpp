@@ -6,12 +6,18 @@ namespace ctl {
 
 Shortcut Ctrl(int key) { return Shortcut{key, Shift_Ctrl}; }
 
+namespace {
+void (*destroy_listener)(Control*) = nullptr;
+}
+void Set_Destroy_Listener(void (*listener)(Control*)) { destroy_listener = listener; }
+
 // ---------------------------------------------------------------------------------------------
 // Control
 
 Control::Control(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
 
 Control::~Control() {
+  if (destroy_listener) destroy_listener(this);
   if (parent_) parent_->Release(this);
 }
 

@@ -19,6 +19,7 @@
 
 namespace ctl {
 
+class Control;
 class Form;
 class Container;
 
@@ -56,6 +57,9 @@ struct Shortcut {
   explicit operator bool() const { return key != 0; }
 };
 Shortcut Ctrl(int key);
+
+// The view learns here that a control goes away (its widget must go with it).
+void Set_Destroy_Listener(void (*listener)(Control*));
 
 // Base of every control: name, geometry, visibility, text and the view's change hook.
 class Control {
@@ -183,10 +187,18 @@ class Group_Box : public Container {
   explicit Group_Box(std::string name) : Container(Kind::Group_Box, std::move(name)) {}
 };
 
-// The plot control: the view paints Paint_Source() into it.
+// 32-bit pixels (0x00RRGGBB, blue in the low byte) that a view can show as they are.
+struct Pixel_View {
+  const uint32_t* bits = nullptr;
+  int width = 0, height = 0;
+  int stride = 0;  // pixels per row
+};
+
+// The plot control: the view shows Source() at (0, 0) whenever it repaints.
 class Image : public Control {
  public:
   explicit Image(std::string name) : Control(Kind::Image, std::move(name)) {}
+  std::function<Pixel_View()> Source;
   Handler On_Paint;
   // Asks the view to repaint from the bitmap (any thread).
   void Invalidate() { Changed(); }

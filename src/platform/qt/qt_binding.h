@@ -1,0 +1,39 @@
+// The Qt view of the control model: one window per form, one widget (or menu action) per
+// control, kept in step with the model. The model is the truth: a change of state in the model
+// shows in its widget (from any thread: changes made off the GUI thread are posted to it), and
+// a user action on a widget goes to the model's User_* path, which applies the control's rule
+// and runs the handler. Qt's own state changes (auto-toggling, auto-exclusive groups) are undone
+// before the model is asked.
+#pragma once
+
+class QWidget;
+class QMenu;
+
+namespace ctl {
+class Control;
+class Form;
+class Popup_Menu;
+}  // namespace ctl
+
+namespace qtb {
+
+// The window of a form, created with all its widgets on first use. A form with a main menu
+// becomes a main window, any other a dialog.
+QWidget* Window_Of(ctl::Form& form);
+// The widget of a control whose form has a window (nullptr otherwise).
+QWidget* Widget_Of(const ctl::Control& control);
+// The Qt menu of a popup menu (created on first use).
+QMenu* Menu_Of(ctl::Popup_Menu& menu);
+
+// The program's main form: dialogs are centred on it and it owns the application's lifetime.
+void Set_Main_Form(ctl::Form& form);
+ctl::Form* Main_Form();
+
+// Shows a form's window modally until the model's modal result is set (close box and Esc give
+// mrCancel); returns that result.
+int Run_Modal(ctl::Form& form);
+
+// Copies the model's state into the control's widget now (GUI thread only).
+void Refresh(ctl::Control& control);
+
+}  // namespace qtb

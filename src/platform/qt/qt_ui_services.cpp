@@ -1,0 +1,134 @@
+#include "platform/qt/qt_ui_services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "platform/ctl/controls.h"
+#include "platform/qt/qt_binding.h"
+
+namespace qtb {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QWidget* Main_Window_Widget() {
+  ctl::Form* f = Main_Form();
+  return f ? Window_Of(*f) : nullptr;
+}
+
+// Message texts use the program's "\r\n" line breaks.
+QString Box_Text(const std::string& text) {
+  QString t = Q(text);
+  t.replace("\r\n", "\n");
+  return t;
+}
+}  // namespace
+
+QString Qt_Filter(const std::string& filter) {
+  const QStringList parts = Q(filter).split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i];
+    const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+    if (!desc.contains('(')) desc += " (" + patterns + ")";
+    out << desc;
+  }
+  return out.join(";;");
+}
+
+int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& text,
+                                unsigned flags) {
+  QMessageBox box(Main_Window_Widget());
+  box.setWindowTitle(Q(caption));
+  box.setText(Box_Text(text));
+  switch (flags & ui::MB_ICON_MASK) {
+    case ui::MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case ui::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case ui::MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case ui::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  switch (flags & ui::MB_BUTTONS_MASK) {
+    case ui::MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case ui::MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case ui::MB_YESNOCANCEL:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes: return ui::IDYES;
+    case QMessageBox::No: return ui::IDNO;
+    case QMessageBox::Ok: return ui::IDOK;
+    default:
+      // A Yes/No box closed without an answer counts as No.
+      return (flags & ui::MB_BUTTONS_MASK) == ui::MB_YESNO ? ui::IDNO : ui::IDCANCEL;
+  }
+}
+
+int Qt_Ui_Services::Show_Modal(ctl::Form& form) { return Run_Modal(form); }
+
+static bool Run_File_Dialog(ui::File_Dialog& d, bool save) {
+  QFileDialog dlg(Main_Window_Widget(), Q(d.title), Q(d.initial_dir), Qt_Filter(d.filter));
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!d.default_ext.empty()) dlg.setDefaultSuffix(Q(d.default_ext));
+  if (save && !d.overwrite_prompt) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  const QStringList filters = dlg.nameFilters();
+  if (d.filter_index >= 1 && d.filter_index <= filters.size())
+    dlg.selectNameFilter(filters[d.filter_index - 1]);
+  if (!d.file_name.empty()) dlg.selectFile(Q(d.file_name));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  d.file_name = QDir::toNativeSeparators(dlg.selectedFiles().first()).toStdString();
+  return true;
+}
+
+bool Qt_Ui_Services::Open_File(ui::File_Dialog& d) { return Run_File_Dialog(d, false); }
+bool Qt_Ui_Services::Save_File(ui::File_Dialog& d) { return Run_File_Dialog(d, true); }
+
+bool Qt_Ui_Services::Choose_Color(int32_t& color) {
+  const QColor start(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  const QColor c = QColorDialog::getColor(start, Main_Window_Widget());
+  if (!c.isValid()) return false;
+  color = c.red() | (c.green() << 8) | (c.blue() << 16);
+  return true;
+}
+
+void Qt_Ui_Services::Popup(ctl::Popup_Menu& menu, int x, int y) {
+  QMenu* m = Menu_Of(menu);
+  QWidget* anchor = Main_Window_Widget();
+  m->exec(anchor ? anchor->mapToGlobal(QPoint(x, y)) : QPoint(x, y));
+}
+
+bool Qt_Ui_Services::Wait_Until(const std::function<bool()>& done,
+                                const std::function<bool()>& cancel) {
+  while (true) {
+    if (done()) return true;
+    if (cancel && cancel()) return false;
+    if (serve_) serve_();
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+}
+
+bool Qt_Ui_Services::Open_Document(const std::string& path) {
+  if (!QFileInfo::exists(Q(path))) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+}
+
+void Qt_Ui_Services::Raise_Main_Window() {
+  QWidget* w = Main_Window_Widget();
+  if (!w) return;
+  if (w->isMinimized()) w->showNormal();
+  w->raise();
+  w->activateWindow();
+}
+
+}  // namespace qtb

@@ -1,0 +1,32 @@
+// The UI services on Qt: message boxes, modal forms, file and colour dialogs, popups, waits.
+#pragma once
+
+#include <QString>
+
+#include "platform/ui_services.h"
+
+namespace qtb {
+
+class Qt_Ui_Services : public ui::Services {
+ public:
+  // `serve` runs inside every wait (the worker's pending hand-over); may be empty.
+  explicit Qt_Ui_Services(std::function<void()> serve = {}) : serve_(std::move(serve)) {}
+  int Message_Box(const std::string& caption, const std::string& text, unsigned flags) override;
+  int Show_Modal(ctl::Form& form) override;
+  bool Open_File(ui::File_Dialog& d) override;
+  bool Save_File(ui::File_Dialog& d) override;
+  bool Choose_Color(int32_t& color) override;
+  void Popup(ctl::Popup_Menu& menu, int x, int y) override;
+  bool Wait_Until(const std::function<bool()>& done,
+                  const std::function<bool()>& cancel) override;
+  bool Open_Document(const std::string& path) override;
+  void Raise_Main_Window() override;
+
+ private:
+  std::function<void()> serve_;
+};
+
+// "Data files (*.kvd)|*.kvd|All files (*.*)|*.*" -> "Data files (*.kvd);;All files (*.*)".
+QString Qt_Filter(const std::string& filter);
+
+}  // namespace qtb

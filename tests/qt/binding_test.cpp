@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <thread>
+
+#include "platform/ctl/controls.h"
+#include "platform/qt/qt_binding.h"
+#include "qt_app.h"
+
+using namespace ctl;
+
+namespace {
+
+// A small main window: a menu with a radio group and a shortcut, a panel of speed buttons, a
+// scroll bar and a label.
+struct Scope_Form : Form {
+  Main_Menu menu{"menu"};
+  Menu_Item view{"view"}, x1{"x1"}, x10{"x10"}, grid{"grid"};
+  Panel panel{"panel"};
+  Speed_Button run{"run"}, fast{"fast"}, slow{"slow"};
+  Scroll_Bar pos{"pos"};
+  Label label{"label"};
+  int run_clicks = 0, x10_clicks = 0, grid_clicks = 0, scrolls = 0;
+
+  Scope_Form() : Form("Scope_Form") {
+    Menu = &menu;
+    menu.Add(view);
+    for (Menu_Item* m : {&x1, &x10, &grid}) view.Add(*m);
+    view.Set_Caption("&View");
+    x1.Set_Caption("x1");
+    x10.Set_Caption("x10");
+    for (Menu_Item* m : {&x1, &x10}) m->Radio_Item = true, m->Group_Index = 1;
+    x1.Set_Checked(true);
+    grid.Set_Caption("Grid");
+    grid.Short_Cut = Ctrl('G');
+    x10.On_Click = [this] { ++x10_clicks; };
+    grid.On_Click = [this] { ++grid_clicks; };
+
+    Set_Client_Size(400, 300);
+    panel.Set_Parent(this);
+    panel.Set_Bounds(200, 0, 200, 300);
+    for (Speed_Button* b : {&run, &fast, &slow}) b->Set_Parent(&panel);
+    run.Set_Bounds(10, 10, 60, 24);
+    run.Set_Caption("RUN");
+    run.Set_Group_Index(1);
+    run.Set_Allow_All_Up(true);
+    run.On_Click = [this] { ++run_clicks; };
+    fast.Set_Bounds(10, 40, 30, 20);
+    slow.Set_Bounds(40, 40, 30, 20);
+    for (Speed_Button* b : {&fast, &slow}) b->Set_Group_Index(2);
+    fast.Set_Down(true);
+    pos.Set_Parent(&panel);
+    pos.Set_Bounds(10, 80, 150, 16);
+    pos.Set_Params(50, 0, 100);
+    pos.On_Scroll = [this](Scroll_Code, int&) { ++scrolls; };
+    label.Set_Parent(&panel);
+    label.Set_Bounds(10, 100, 150, 16);
+    label.Set_Caption("Time/Div");
+  }
+};
+
+template <typename W>
+W* Widget(const Control& c) {
+  return dynamic_cast<W*>(qtb::Widget_Of(c));
+}
+
+QAction* Action(QWidget* window, const char* name) {
+  return window->findChild<QAction*>(name);
+}
+
+}  // namespace
+
+TEST(QtBinding, ModelChangesShowInTheWidgets) {
+  Test_App();
+  Scope_Form f;
+  QWidget* win = qtb::Window_Of(f);
+  ASSERT_NE(dynamic_cast<QMainWindow*>(win), nullptr);
+  auto* run = Widget<QToolButton>(f.run);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->text(), "RUN");
+  EXPECT_EQ(run->geometry(), QRect(10, 10, 60, 24));
+
+  f.run.Set_Down(true);
+  f.label.Set_Caption("Zeit/Div");
+  f.pos.Set_Position(70);
+  f.x10.Set_Checked(true);
+  f.slow.Set_Visible(false);
+  EXPECT_TRUE(run->isChecked());
+  EXPECT_EQ(Widget<QLabel>(f.label)->text(), "Zeit/Div");
+  EXPECT_EQ(Widget<QScrollBar>(f.pos)->value(), 70);
+  EXPECT_TRUE(Action(win, "x10")->isChecked());
+  EXPECT_FALSE(Action(win, "x1")->isChecked());
+  EXPECT_TRUE(Widget<QToolButton>(f.slow)->isHidden());
+}
+
+TEST(QtBinding, UserActionsReachTheHandlersThroughTheModel) {
+  Test_App();
+  Scope_Form f;
+  QWidget* win = qtb::Window_Of(f);
+  Widget<QToolButton>(f.run)->click();
+  EXPECT_EQ(f.run_clicks, 1);
+  EXPECT_TRUE(f.run.Down());
+  Widget<QToolButton>(f.fast)->click();  // already down in an exclusive group: stays down
+  EXPECT_TRUE(f.fast.Down());
+  EXPECT_TRUE(Widget<QToolButton>(f.fast)->isChecked());
+
+  Action(win, "x10")->trigger();  // the handler decides; the click does not check the item
+  EXPECT_EQ(f.x10_clicks, 1);
+  EXPECT_FALSE(f.x10.Checked());
+  EXPECT_FALSE(Action(win, "x10")->isChecked());
+
+  Widget<QScrollBar>(f.pos)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(f.scrolls, 1);
+  EXPECT_EQ(f.pos.Position(), 51);
+}
+
+TEST(QtBinding, WorkerChangesArePostedToTheGuiThread) {
+  Test_App();
+  Scope_Form f;
+  qtb::Window_Of(f);
+  f.run.Set_Down(true);
+  std::thread worker([&] { f.run.Set_Down(false); });
+  worker.join();
+  EXPECT_TRUE(Widget<QToolButton>(f.run)->isChecked());  // not yet: posted
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Widget<QToolButton>(f.run)->isChecked());
+}
+
+namespace {
+struct Ok_Dialog : Form {
+  Button ok{"ok"}, cancel{"cancel"};
+  bool shown = false;
+  Ok_Dialog() : Form("Ok_Dialog") {
+    Set_Client_Size(200, 100);
+    for (Button* b : {&ok, &cancel}) b->Set_Parent(this);
+    ok.Modal_Result = mrOk;
+    cancel.Modal_Result = mrCancel;
+    cancel.Is_Cancel = true;
+    On_Show = [this] { shown = true; };
+  }
+};
+}  // namespace
+
+TEST(QtBinding, ModalFormsEndWithTheirButtonsResultOrCancel) {
+  Test_App();
+  Ok_Dialog d;
+  QTimer::singleShot(0, [&] { Widget<QPushButton>(d.ok)->click(); });
+  EXPECT_EQ(qtb::Run_Modal(d), mrOk);
+  EXPECT_TRUE(d.shown);
+
+  QTimer::singleShot(0, [&] { qtb::Window_Of(d)->close(); });  // the close box
+  EXPECT_EQ(qtb::Run_Modal(d), mrCancel);
+}
