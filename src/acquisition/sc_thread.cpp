@@ -1,5 +1,13 @@
 #include "acquisition/sc_thread.h"
 
+#include "acquisition/controls_to_settings.h"
+#include "acquisition/frame_record.h"
+#include "acquisition/sc_protocol.h"
+#include "acquisition/usb_func.h"
+#include "display/frame_painter.h"
+#include "files/recorder.h"
+#include "main_window/sc_main.h"
+
 std::atomic<uint8_t> Redraw_Req, Overlay_Req, Device_Init_Req, Settings_Changed, Send_AWG_Req,
     Settings_Acked, Device_Connected, Acq_Run, Acq_Single, Clear_Live_Data, Clear_BG_Data,
     Drawn_Frame_Tick;
@@ -7,3 +15,80 @@ std::atomic<uint8_t> Fade_Restart{1};
 std::atomic<uint32_t> Redraw_Count, Frames_Drawn;
 
 Wake_Event Thread_Wake_Event;
+Worker_Thread Scope_Thread;
+
+void Apply_Settings(TMFrm& form) {
+  Acq_Run = form.SpeedButton_Run.Down() || form.SpeedButton_Sngl.Down();
+  Acq_Single = form.SpeedButton_Sngl.Down();
+  Controls_To_Settings(form);
+  Redraw_Req = 1;
+  Settings_Changed = 1;
+  Wake_Event_Set(Thread_Wake_Event);
+  Fade_Restart = 1;
+}
+
+void Redraw_Request(TMFrm& form) {
+  Controls_To_Settings(form);
+  Redraw_Req = 1;
+  Wake_Event_Set(Thread_Wake_Event);
+  Fade_Restart = 1;
+}
+
+void Scope_Thread_Execute() {
+  if (!Redraw_Req && !Overlay_Req && !Device_Init_Req) {
+    // The native driver signals the event on received bytes; the bridge has to be polled.
+    Wake_Event_Wait(Thread_Wake_Event, Wine_Driver ? 4 : 40);
+    Wake_Event_Reset(Thread_Wake_Event);
+  }
+  if (Redraw_Req || Overlay_Req) {
+    if (!Scope_Thread.Synchronize(Sync_Gui_Update)) return;
+    Scope_Thread.Sleep(1);
+  }
+  if (Device_Init_Req) {
+    Load_FPGA();
+    Device_Init_Req = 0;
+  } else if (Device_Connected) {
+    if (Send_AWG_Req && Settings_Acked) {
+      Send_AWG_Req = 0;
+      Send_AWG_Table();
+      Send_Settings();
+    } else if (Settings_Changed) {
+      Settings_Changed = 0;
+      Send_Settings();
+    } else {
+      Usb_Receive_Parse();
+    }
+  }
+}
+
+namespace {
+
+// Hands the samples the worker staged to the open recording file.
+void Write_Recorder_Staging() {
+  const int32_t count = Rec_Count.load();
+  if (count >= 1 && Rec_Active && Rec_File) {
+    const size_t n = std::min<size_t>(static_cast<size_t>(count), Rec_Buffer_Size);
+    const size_t written = std::fwrite(Rec_Buffer, sizeof(int16_t), n, Rec_File);
+    std::fflush(Rec_File);
+    Rec_Samples += static_cast<int64_t>(written);
+  }
+  Rec_Count = 0;
+}
+
+}  // namespace
+
+void Sync_Gui_Update() {
+  if (Clear_Live_Data.exchange(0)) Clear_Live_Set();
+  if (Clear_BG_Data.exchange(0)) Clear_BG_Set();
+  if (Redraw_Req) {
+    Redraw_Req = 0;
+    Overlay_Req = 0;
+    Draw_Scope_Frame(*MFrm);
+    Draw_Overlay(*MFrm);
+    Update_Gen_Labels(*MFrm);
+    ++Redraw_Count;
+    if (Drawn_Frame_Tick.exchange(0)) ++Frames_Drawn;
+    Write_Recorder_Staging();
+  }
+  if (Overlay_Req.exchange(0)) Draw_Overlay(*MFrm);
+}

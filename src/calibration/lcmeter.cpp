@@ -1,0 +1,5 @@
+#include "calibration/lcmeter.h"
+
+TForm_LCMeter* Form_LCMeter = nullptr;
+
+TForm_LCMeter::TForm_LCMeter() : ctl::Form("Form_LCMeter") { Set_Client_Size(320, 200); }

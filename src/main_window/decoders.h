@@ -1,0 +1,12 @@
+// Form_S_Decoders: created once at start-up, shown modally by its opener. Its controls and
+// handlers arrive with the feature it serves.
+#pragma once
+
+#include "platform/ctl/controls.h"
+
+class TForm_S_Decoders : public ctl::Form {
+ public:
+  TForm_S_Decoders();
+};
+
+extern TForm_S_Decoders* Form_S_Decoders;

@@ -1,0 +1,26 @@
+// Who the program is: its path, its name (which picks the device family and names the INI),
+// its arguments, and where the files it keeps beside itself live.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Program_Info {
+  std::string path;       // absolute path of the executable as started (argv[0] resolved)
+  std::string file_name;  // without folder, with extension
+  std::string name;       // without folder and extension
+  std::string folder;     // with trailing separator
+  std::vector<std::string> args;  // command-line arguments after the program name
+};
+
+extern Program_Info Program;
+
+// Fills Program from argv (a link named vyn... keeps its own name).
+void Init_Program_Info(int argc, char** argv);
+
+// The folder for the files the program keeps beside itself: the program's own folder when a
+// file can be created there, else $XDG_CONFIG_HOME/<name>/ (created when missing).
+std::string Program_Files_Folder();
+
+// The program INI: $KORVIX_INI when set, else <folder>/<name>.ini with the folder above.
+std::string Ini_Path();

@@ -1,0 +1,134 @@
+#include "main_window/sc_main.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "acquisition/controls_to_settings.h"
+#include "acquisition/global.h"
+#include "acquisition/sc_thread.h"
+#include "acquisition/usb_func.h"
+#include "calibration/aa_clbr.h"
+#include "calibration/clbr_records.h"
+#include "calibration/na_clbr.h"
+#include "files/awg_file.h"
+#include "files/data_file.h"
+#include "files/settings_store.h"
+#include "main_window/busy.h"
+#include "main_window/handover.h"
+#include "main_window/interface_setup.h"
+#include "main_window/program_info.h"
+#include "main_window/sel_lng.h"
+#include "main_window/settings_globals.h"
+#include "platform/ui_services.h"
+
+TMFrm* MFrm = nullptr;
+uint8_t First_Paint = 1;
+
+namespace {
+
+// The first three letters of the program's file name, in capitals, are "VYN": an analyser.
+bool Analyser_Program_Name() {
+  std::string head = Program.file_name.substr(0, 3);
+  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return head == "VYN";
+}
+
+void Scope_Thread_Body() {
+  while (Scope_Thread.Check_Point()) Scope_Thread_Execute();
+}
+
+}  // namespace
+
+TMFrm::TMFrm() {
+  Wake_Event_Init(Thread_Wake_Event);
+  Set_Caption(Program.name);
+  Last_Dir = Program.folder;
+
+  Back_Buffer.Brush_Color = 0;
+  Image_M.Source = [this] { return Back_Buffer.View(); };
+  On_Close = [this] { FormClose(); };
+
+  Design_Form_Width = Width();
+  Design_Form_Height = Height();
+  Design_Client_Width = Client_Width();
+  Design_Client_Height = Client_Height();
+  Design_A1_Buttons_Top = SpeedButton_2V_A1.Top();
+  Design_A2_Buttons_Top = SpeedButton_2V_A2.Top();
+  Set_Min_Size(Design_Form_Width, Design_Form_Height);
+
+  Set_Settings_Defaults();
+  Set_Default_Clbr();
+  WIN_DT = Analyser_Program_Name() ? 53 : 33;
+  Ini_Loaded = Load_Settings(*this, Ini_Path(), true);
+  Trig_Changed = 1;
+
+  Menu_Debug.Set_Visible(Sys_Debug != 0);
+  N24.Set_Visible(Sys_Debug != 0);
+  if (!Sys_Debug) {
+    Menu_Debug.Set_Checked(false);
+    Menu_USB_Stat.Set_Checked(false);
+    Menu_ETS_Stat.Set_Checked(false);
+  }
+  Debug_Mode = Menu_Debug.Checked();
+  Low_V_Div = Menu_Low_V_Div.Checked();
+  Clear_Live_Data = 1;
+  Clear_BG_Data = 1;
+}
+
+void TMFrm::FormPaint() {
+  if (First_Paint) Deferred_Start();
+  Image_M.Invalidate();
+}
+
+void TMFrm::Deferred_Start() {
+  First_Paint = 0;
+  Start_Form_Left = Left();
+  Start_Form_Top = Top();
+  Setup_Interface(*this);
+  Set_Compact_View(*this, Menu_Compact.Checked(), Menu_Gen_View.Checked());
+  Calc_Screen_Geometry(*this);
+  Redraw_Req = 1;
+  if (!Scope_Thread.Running()) Scope_Thread.Start(Scope_Thread_Body);
+  Image_M.Invalidate();
+
+  if (!Ini_Loaded) ui::Ui().Show_Modal(*Form_Sel_Lng);
+  Lang_Russian = Menu_Russian.Checked();
+  Set_Language(*this, Lang_Russian != 0);
+  Controls_To_Settings(*this);
+
+  Usb_Status = Usb_Open_Device(Usb_Handle);
+  if (Usb_Status == 0) {
+    Device_Init_Req = 1;
+    Apply_Settings(*this);
+  }
+  Open_Command_Line_File();
+  Reload_Analyser_Calibrations();
+  Timer1.Set_Timer_Enabled(true);
+  Timer2.Set_Timer_Enabled(true);
+  Single_Instance_Event.Reset();
+}
+
+void TMFrm::Open_Command_Line_File() {
+  if (Program.args.empty() || Program.args.back().empty()) return;
+  Open_By_Extension(*this, Program.args.back());
+}
+
+void TMFrm::Reload_Analyser_Calibrations() {
+  if (!NA_Clbr_File.empty() && Na_Clbr_Load_File(*Form_NA_Calibration, NA_Clbr_File) != 0)
+    NA_Clbr_File.clear();
+  if (!AA_Clbr_File.empty() && Aa_Clbr_Load_File(*Form_AA_Calibration, AA_Clbr_File) != 0)
+    AA_Clbr_File.clear();
+}
+
+void TMFrm::FormClose() {
+  Device_Reset_Pulse(*this);
+  Save_Settings(*this, Ini_Path(), true);
+}
+
+void Open_By_Extension(TMFrm& form, const std::string& path) {
+  switch (Open_Kind_Of(path)) {
+    case Open_Kind::Awg: Load_Awg_File(form, path, 1); break;
+    case Open_Kind::Settings: Load_Settings_File(form, path); break;
+    default: Load_Data_File(form, path); break;
+  }
+}
