@@ -1,0 +1,49 @@
+#include "platform/qt/qt_instance_listener.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+TEST(QtInstanceListener, ServesASecondStartOnTheGuiThread) {
+  char tmpl[] = "/tmp/korvix_listener_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  setenv("XDG_RUNTIME_DIR", tmpl, 1);
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  {
+    Single_Instance first(tmpl), second(tmpl);
+    ASSERT_EQ(first.Acquire("/opt/Korvix"), Instance_Role::First);
+    ASSERT_EQ(second.Acquire("/opt/Korvix"), Instance_Role::Second);
+
+    std::string got;
+    std::thread::id handler_thread;
+    Qt_Instance_Listener listener(first, [&](int count, const std::string& path) {
+      got = std::to_string(count) + " " + path;
+      handler_thread = std::this_thread::get_id();
+    });
+    Hand_Over_Result result = Hand_Over_Result::Failed;
+    std::thread sender([&] {
+      result = second.Hand_Over(1, "/d/x.kvd", Default_Hand_Over_Timeout_Ms);
+      QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    app.exec();
+    sender.join();
+
+    EXPECT_EQ(result, Hand_Over_Result::Delivered);
+    EXPECT_EQ(got, "1 /d/x.kvd");
+    EXPECT_EQ(handler_thread, std::this_thread::get_id());
+  }
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
