@@ -10,7 +10,7 @@ void Create_All_Forms();
 void Destroy_All_Forms();
 
 // A second instance handed over its argument count and last argument (its own path when it
-// had none). Returns true when the main window should be raised.
-bool Receive_Handover(int argc, const std::string& path);
+// had none): raise the window when idle or without argument, drop the file when busy.
+void Receive_Handover(int argc, const std::string& path);
 // A file was dropped on the signal panel (only the first of a drop counts).
 void Receive_Drop(const std::string& path);

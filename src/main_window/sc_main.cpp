@@ -126,9 +126,8 @@ void TMFrm::FormClose() {
 }
 
 void Open_By_Extension(TMFrm& form, const std::string& path) {
-  switch (Open_Kind_Of(path)) {
-    case Open_Kind::Awg: Load_Awg_File(form, path, 1); break;
-    case Open_Kind::Settings: Load_Settings_File(form, path); break;
-    default: Load_Data_File(form, path); break;
-  }
+  const std::string ext = Extension_Upper(path);
+  if (ext == ".KVG") Load_Awg_File(form, path, 1);
+  else if (ext == ".KVS") Load_Settings_File(form, path);
+  else Load_Data_File(form, path);
 }

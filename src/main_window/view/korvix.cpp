@@ -1,1 +1,111 @@
-int main() { return 0; }
+// Program entry: one instance per program name, the Qt application, every form, the main
+// window shown and its deferred start-up, then the event loop until the window closes.
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <clocale>
+#include <cstdio>
+
+#include "acquisition/sc_thread.h"
+#include "main_window/korvix.h"
+#include "main_window/program_info.h"
+#include "main_window/sc_main.h"
+#include "platform/numbers.h"
+#include "platform/qt/qt_binding.h"
+#include "platform/qt/qt_close_signals.h"
+#include "platform/qt/qt_dispatch.h"
+#include "platform/qt/qt_instance_listener.h"
+#include "platform/qt/qt_ui_services.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+// Files dropped on the signal panel: the first one of a drop counts.
+class Drop_Target : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+      auto* d = static_cast<QDropEvent*>(e);
+      if (d->mimeData()->hasUrls()) d->acceptProposedAction();
+      return true;
+    }
+    if (e->type() == QEvent::Drop) {
+      auto* d = static_cast<QDropEvent*>(e);
+      const QList<QUrl> urls = d->mimeData()->urls();
+      if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        d->acceptProposedAction();
+        const std::string path = urls.first().toLocalFile().toStdString();
+        // Opened after the drop has finished, so a message box does not block the drag.
+        QTimer::singleShot(0, [path] { Receive_Drop(path); });
+      }
+      return true;
+    }
+    return false;
+  }
+};
+
+// The screen font the window was laid out for, with its Cyrillic; a condensed sans otherwise.
+void Use_Program_Font(QApplication& app) {
+  const char* tahoma = "/usr/share/wine/fonts/tahoma.ttf";
+  const bool have_tahoma = QFontDatabase::addApplicationFont(tahoma) >= 0;
+  QFont f(have_tahoma ? "Tahoma" : "DejaVu Sans Condensed");
+  f.setPixelSize(11);
+  app.setFont(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Init_Program_Info(argc, argv);
+
+  Single_Instance instance;
+  if (instance.Acquire(Program.path) == Instance_Role::Second) {
+    const Hand_Over_Message m = Command_Line_Hand_Over(argc, argv);
+    const Hand_Over_Result r = instance.Hand_Over(m.arg_count, m.text, Default_Hand_Over_Timeout_Ms);
+    if (r != Hand_Over_Result::Delivered)
+      std::fprintf(stderr, "%s: another instance runs; hand-over: %s\n", Program.name.c_str(),
+                   Hand_Over_Result_Name(r));
+    return r == Hand_Over_Result::Delivered ? 0 : 1;
+  }
+  if (!instance.Error().empty())
+    std::fprintf(stderr, "%s: %s\n", Program.name.c_str(), instance.Error().c_str());
+
+  QApplication app(argc, argv);
+  Init_Decimal_Separator_From_Locale();
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName(QString::fromStdString(Program.name));
+  Use_Program_Font(app);
+
+  Qt_Dispatcher dispatcher;
+  Install_Gui_Dispatcher(&dispatcher);
+  qtb::Qt_Ui_Services ui_services([] { Scope_Thread.Serve_Pending(); });
+  ui::Install(&ui_services);
+
+  Create_All_Forms();
+  qtb::Set_Main_Form(*MFrm);
+  QWidget* window = qtb::Window_Of(*MFrm);
+  if (QWidget* panel = qtb::Widget_Of(MFrm->Panel_Signal)) {
+    panel->setAcceptDrops(true);
+    panel->installEventFilter(new Drop_Target(panel));
+  }
+  Qt_Instance_Listener listener(instance, [](int n, const std::string& path) {
+    Receive_Handover(n, path);
+  });
+  Qt_Close_Signals close_signals([window] { window->close(); });
+
+  window->show();
+  QTimer::singleShot(0, [] { MFrm->FormPaint(); });
+  const int rc = QApplication::exec();
+
+  Scope_Thread.Stop();
+  ui::Install(nullptr);
+  Destroy_All_Forms();
+  Install_Gui_Dispatcher(nullptr);
+  return rc;
+}

@@ -1,0 +1,94 @@
+#include "main_window/korvix.h"
+
+#include <memory>
+#include <vector>
+
+#include "acquisition/global.h"
+#include "calibration/aa_clbr.h"
+#include "calibration/clbr.h"
+#include "calibration/freqclbr.h"
+#include "calibration/lcmeter.h"
+#include "calibration/na_clbr.h"
+#include "calibration/zeroclbr.h"
+#include "calibration/zeroclbrm.h"
+#include "files/recorder.h"
+#include "main_window/about.h"
+#include "main_window/aset.h"
+#include "main_window/busy.h"
+#include "main_window/colorset.h"
+#include "main_window/decoders.h"
+#include "main_window/dinput.h"
+#include "main_window/fftset.h"
+#include "main_window/genset.h"
+#include "main_window/handover.h"
+#include "main_window/sc_main.h"
+#include "main_window/sel_lng.h"
+#include "main_window/trigset.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+std::vector<std::unique_ptr<ctl::Form>>& Forms() {
+  static std::vector<std::unique_ptr<ctl::Form>> forms;
+  return forms;
+}
+
+template <typename T>
+void Create(T*& instance) {
+  auto form = std::make_unique<T>();
+  instance = form.get();
+  Forms().push_back(std::move(form));
+}
+
+}  // namespace
+
+void Create_All_Forms() {
+  Create(MFrm);
+  Create(AboutBox);
+  Create(Form_TrigSet);
+  Create(Form_ColorSet);
+  Create(Form_ZeroCalibrate);
+  Create(Form_FreqCalibration);
+  Create(Form_FFTSet);
+  Create(Form_GeneratorSet);
+  Create(Form_Recorder);
+  Create(Form_CLBR);
+  Create(Form_S_Decoders);
+  Create(Form_LCMeter);
+  Create(Form_ASet);
+  Create(Form_AA_Calibration);
+  Create(Form_NA_Calibration);
+  Create(Form_Sel_Lng);
+  Create(Form_ZeroCalibrateM);
+  Create(Form_DInput);
+}
+
+void Destroy_All_Forms() {
+  auto& forms = Forms();
+  while (!forms.empty()) forms.pop_back();
+}
+
+void Receive_Handover(int argc, const std::string& path) {
+  const Hand_Over_Action action = Decide_Hand_Over(argc, path, Single_Instance_Event.Is_Set());
+  if (action == Hand_Over_Action::Drop) return;
+  if (action == Hand_Over_Action::Raise_Only) {
+    ui::Ui().Raise_Main_Window();
+    return;
+  }
+  Busy_Bracket busy;
+  ui::Ui().Raise_Main_Window();
+  Open_By_Extension(*MFrm, path);
+  Last_Dir = Folder_Of(path);
+}
+
+void Receive_Drop(const std::string& path) {
+  const Drop_Action action = Decide_Drop(path, Single_Instance_Event.Is_Set());
+  if (action == Drop_Action::Ignore) return;
+  Busy_Bracket busy;
+  if (action == Drop_Action::Unsupported)
+    ui::Ui().Message_Box(Unsupported_Drop_Caption(), Unsupported_Drop_Text(path),
+                         Unsupported_Drop_Flags());
+  else
+    Open_By_Extension(*MFrm, path);
+  Last_Dir = Folder_Of(path);
+}
