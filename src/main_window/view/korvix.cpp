@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
-#include <clocale>
 #include <cstdio>
 
 #include "acquisition/sc_thread.h"
@@ -77,8 +76,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", Program.name.c_str(), instance.Error().c_str());
 
   QApplication app(argc, argv);
-  Init_Decimal_Separator_From_Locale();
-  std::setlocale(LC_NUMERIC, "C");
+  Init_Number_Format();
   QApplication::setApplicationName(QString::fromStdString(Program.name));
   Use_Program_Font(app);
 
