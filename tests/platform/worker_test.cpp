@@ -26,9 +26,10 @@ class Latch {
     set_ = true;
     cv_.notify_all();
   }
-  bool Wait() {
+  bool Wait() { return Wait_For(kGuard); }
+  bool Wait_For(std::chrono::milliseconds limit) {
     std::unique_lock lk(m_);
-    return cv_.wait_for(lk, kGuard, [&] { return set_; });
+    return cv_.wait_for(lk, limit, [&] { return set_; });
   }
 
  private:
@@ -223,14 +224,18 @@ TEST_F(Worker_Test, StopReleasesAPausedSynchronizeWithoutRunningIt) {
 // A close inside a nested event loop of the served call: Stop cannot join the worker that
 // waits for that call, so it only asks; the worker ends once the call returns.
 TEST_F(Worker_Test, StopFromInsideTheServedCallDoesNotDeadlock) {
-  gui_call_ = [this] {
+  std::atomic<bool> returned_during_call{false};
+  gui_call_ = [&] {
     worker_.Stop();
+    // The worker must go on waiting while the call runs; give a wrong early return a moment.
+    returned_during_call = r_.done.Wait_For(50ms);
     ++gui_calls_;
   };
   Start_Syncing_Worker();
   ASSERT_TRUE(gui_.Run_One());
   ASSERT_TRUE(r_.done.Wait());
   EXPECT_TRUE(r_.value);
+  EXPECT_FALSE(returned_during_call);
   EXPECT_TRUE(worker_.Terminated());
   worker_.Stop();
   EXPECT_FALSE(worker_.Running());
@@ -241,6 +246,7 @@ TEST_F(Worker_Test, StopFromInsideTheServedCallDoesNotDeadlock) {
 TEST_F(Worker_Test, PausesNest) {
   // The worker keeps making Synchronize calls; a call is served only when no pause holds.
   worker_.Start([this] { worker_.Synchronize(gui_call_); });
+  while (gui_.Queued() == 0) std::this_thread::yield();  // blocked in its first call
   worker_.Pause_Worker();
   worker_.Pause_Worker();
   worker_.Resume_Worker();
@@ -249,13 +255,14 @@ TEST_F(Worker_Test, PausesNest) {
   EXPECT_EQ(gui_calls_, 0);
 
   worker_.Resume_Worker();
-  while (gui_calls_ == 0) ASSERT_TRUE(gui_.Run_One());
+  ASSERT_TRUE(gui_.Run_One());
+  EXPECT_EQ(gui_calls_, 1);
+  while (gui_.Queued() == 0) std::this_thread::yield();  // blocked in its next call
   worker_.Resume_Worker();  // unbalanced: ignored
   worker_.Pause_Worker();
-  const int calls = gui_calls_;
   gui_.Run_All();
   worker_.Serve_Pending();
-  EXPECT_EQ(gui_calls_, calls);
+  EXPECT_EQ(gui_calls_, 1);
   worker_.Resume_Worker();
 }
 
