@@ -25,5 +25,5 @@ function(korvix_test_folder name dir)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}" LABELS ${name})
 endfunction()

@@ -22,6 +22,7 @@ class Gui_Dispatcher {
   // Queues fn to run on the GUI thread; callable from any thread.
   virtual void Post(std::function<void()> fn) = 0;
 };
+// The dispatcher must outlive every worker that may still post to it (stop the workers first).
 void Install_Gui_Dispatcher(Gui_Dispatcher* d);
 Gui_Dispatcher* Installed_Gui_Dispatcher();
 
@@ -32,7 +33,10 @@ class Worker_Thread {
   Worker_Thread(const Worker_Thread&) = delete;
   Worker_Thread& operator=(const Worker_Thread&) = delete;
 
-  // Starts the thread running `execute`; the body loops until Terminated().
+  // Starts the thread running `execute`; the body loops until Terminated(): `execute` is
+  // called again and again, each call after a Check_Point, until that check point returns
+  // false (a body that loops by itself returns only when terminated). Does nothing while the
+  // thread runs; after a Stop it starts afresh.
   void Start(std::function<void()> execute);
   bool Running() const;
 
@@ -42,7 +46,7 @@ class Worker_Thread {
   // Parks here while paused. False when stopping (the caller leaves its loop).
   bool Check_Point();
   // Runs fn on the GUI thread and waits for it. False (fn not run) when stopping. Called from
-  // the GUI thread itself it runs fn directly.
+  // the GUI thread itself (any thread but the worker) it runs fn directly.
   bool Synchronize(const std::function<void()>& fn);
   // Sleeps up to `ms`, returning early (false) when a stop or a pause is asked for.
   bool Sleep(int ms);
@@ -54,10 +58,15 @@ class Worker_Thread {
   void Resume_Worker();
   // Runs the pending Synchronize call, if any and not paused. Every GUI-side wait calls it.
   void Serve_Pending();
-  // Asks the body to end, wakes it and joins. Safe to call more than once.
+  // Asks the body to end, wakes it and joins. Safe to call more than once. Called from inside
+  // a served Synchronize call (a close in a nested event loop) it cannot join the worker that
+  // waits for that call: it only asks, and a later Stop (or the destructor) joins.
   void Stop();
+  // What wakes the worker out of its own waits (e.g. a setter of its wake event): Stop and
+  // Pause_Worker call it so that a worker waiting for data parks or ends promptly.
+  void Set_Waker(std::function<void()> wake);
 
  private:
   struct State;
-  std::unique_ptr<State> s_;
+  std::shared_ptr<State> s_;  // shared with posted serve calls that may outlive the worker
 };
