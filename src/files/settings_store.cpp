@@ -4,3 +4,4 @@
 bool Load_Settings(TMFrm&, const std::string&, bool) { return false; }
 void Save_Settings(TMFrm&, const std::string&, bool) {}
 void Load_Settings_File(TMFrm&, const std::string&) {}
+void Attach_Settings_File_Handlers(TMFrm&) {}

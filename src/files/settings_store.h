@@ -12,3 +12,5 @@ bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini);
 void Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini);
 // Loads a .kvs settings file and applies it.
 void Load_Settings_File(TMFrm& form, const std::string& path);
+// Connects "Save Settings..." and "Open Settings..." of the File menu.
+void Attach_Settings_File_Handlers(TMFrm& form);

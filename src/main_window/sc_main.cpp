@@ -17,6 +17,8 @@
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/program_info.h"
+#include "main_window/run_buttons.h"
+#include "main_window/screen_layout.h"
 #include "main_window/sel_lng.h"
 #include "main_window/settings_globals.h"
 #include "platform/ui_services.h"
@@ -33,14 +35,11 @@ bool Analyser_Program_Name() {
   return head == "VYN";
 }
 
-void Scope_Thread_Body() {
-  while (Scope_Thread.Check_Point()) Scope_Thread_Execute();
-}
-
 }  // namespace
 
 TMFrm::TMFrm() {
   Wake_Event_Init(Thread_Wake_Event);
+  Scope_Thread.Set_Waker([] { Wake_Event_Set(Thread_Wake_Event); });
   Set_Caption(Program.name);
   Last_Dir = Program.folder;
 
@@ -73,6 +72,10 @@ TMFrm::TMFrm() {
   Low_V_Div = Menu_Low_V_Div.Checked();
   Clear_Live_Data = 1;
   Clear_BG_Data = 1;
+
+  Attach_Interface_Handlers(*this);
+  Attach_Run_Button_Handlers(*this);
+  Attach_Settings_File_Handlers(*this);
 }
 
 void TMFrm::FormPaint() {
@@ -88,7 +91,7 @@ void TMFrm::Deferred_Start() {
   Set_Compact_View(*this, Menu_Compact.Checked(), Menu_Gen_View.Checked());
   Calc_Screen_Geometry(*this);
   Redraw_Req = 1;
-  if (!Scope_Thread.Running()) Scope_Thread.Start(Scope_Thread_Body);
+  if (!Scope_Thread.Running()) Scope_Thread.Start(Scope_Thread_Execute);
   Image_M.Invalidate();
 
   if (!Ini_Loaded) ui::Ui().Show_Modal(*Form_Sel_Lng);
@@ -96,7 +99,7 @@ void TMFrm::Deferred_Start() {
   Set_Language(*this, Lang_Russian != 0);
   Controls_To_Settings(*this);
 
-  Usb_Status = Usb_Open_Device(Usb_Handle);
+  Usb_Status = Usb_Open_Device(&Usb_Handle);
   if (Usb_Status == 0) {
     Device_Init_Req = 1;
     Apply_Settings(*this);

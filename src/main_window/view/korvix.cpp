@@ -14,6 +14,7 @@
 #include "main_window/korvix.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
+#include "platform/close_signals.h"
 #include "platform/numbers.h"
 #include "platform/qt/qt_binding.h"
 #include "platform/qt/qt_close_signals.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromStdString(Program.name));
   Use_Program_Font(app);
 
-  Qt_Dispatcher dispatcher;
+  Qt_Gui_Dispatcher dispatcher;
   Install_Gui_Dispatcher(&dispatcher);
   qtb::Qt_Ui_Services ui_services([] { Scope_Thread.Serve_Pending(); });
   ui::Install(&ui_services);
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   Qt_Instance_Listener listener(instance, [](int n, const std::string& path) {
     Receive_Handover(n, path);
   });
+  Install_Close_Signal_Handlers();
   Qt_Close_Signals close_signals([window] { window->close(); });
 
   window->show();
