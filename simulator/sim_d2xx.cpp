@@ -31,6 +31,8 @@ struct Port {
   std::unique_ptr<sim::Instrument> instrument;
   Event_Block* event = nullptr;
   std::chrono::steady_clock::time_point opened;
+  bool paced = false;
+  double last_notify = -1;
 };
 
 std::mutex Mutex;  // one driver call at a time
@@ -113,14 +115,21 @@ FT_STATUS Open_Port(Port* p, FT_HANDLE* handle) {
   p->open = true;
   p->event = nullptr;
   p->opened = std::chrono::steady_clock::now();
-  p->instrument = std::make_unique<sim::Instrument>(Read_Options(p->description), p->family, p->location);
+  const sim::Options options = Read_Options(p->description);
+  p->paced = options.paced;
+  p->last_notify = -1;
+  p->instrument = std::make_unique<sim::Instrument>(options, p->family, p->location);
   *handle = p;
   return FT_OK;
 }
 
-// Signals the host's event block while bytes wait.
+// Signals the host's event block while bytes wait. Paced, a chip signals arriving bytes at
+// most once per latency period (2 ms), not on every call.
 void Notify(Port& p) {
-  if (!p.event || p.instrument->Pending(Seconds_Open(p)) == 0) return;
+  const double now = Seconds_Open(p);
+  if (!p.event || p.instrument->Pending(now) == 0) return;
+  if (p.paced && now - p.last_notify < 0.002) return;
+  p.last_notify = now;
   pthread_mutex_lock(&p.event->mutex);
   p.event->set = 1;
   pthread_cond_broadcast(&p.event->cond);

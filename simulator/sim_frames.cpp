@@ -57,7 +57,8 @@ double Input_uV(int channel, double t) {
 }
 
 int Logic_Level(int d, double t) {
-  return static_cast<int>((static_cast<int64_t>(std::floor(t * Logic_Count_Hz)) >> d) & 1);
+  const auto count = static_cast<int64_t>(std::floor((t - Logic_Phase_Seconds) * Logic_Count_Hz));
+  return static_cast<int>((count >> d) & 1);
 }
 
 // Turns the inputs into sample codes as the registers set the front ends up.
@@ -154,7 +155,7 @@ double Crossing_Time(const Register_Space& r, const Sampler& s, int source, doub
     const int d = source - 2;
     const double unit = 1 / Logic_Count_Hz;
     const double cycle = unit * (2 << d);
-    const double offset = falling ? 0 : unit * (1 << d);
+    const double offset = Logic_Phase_Seconds + (falling ? 0 : unit * (1 << d));
     return offset + std::ceil((from - offset) / cycle) * cycle;
   }
   const bool a1 = source == 0;

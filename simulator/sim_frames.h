@@ -13,6 +13,8 @@ constexpr double A1_Ampl_uV = 1000000.0;  // 1 V amplitude (2 Vpp)
 constexpr double A2_Freq_Hz = 1000.0;
 constexpr double A2_Ampl_uV = 500000.0;   // 0.5 V amplitude, a quarter turn behind A1
 constexpr double Logic_Count_Hz = 16000.0;  // D4..D1 count up at this rate: D1 8 kHz ... D4 1 kHz
+// The count starts this long after time 0, so that no logic edge falls on a sampling instant.
+constexpr double Logic_Phase_Seconds = 14.8187655e-6;
 
 // Register space 0xFF00..0xFF9F as the last settings packets left it.
 using Register_Space = std::array<uint8_t, 160>;
