@@ -199,3 +199,23 @@ TEST(UsbWrappers, RefuseWithoutLibraryOrHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Run by CTest with LD_LIBRARY_PATH pointing at copies of the simulator under the names the
+// loader searches for; skipped elsewhere.
+TEST(UsbSearch, LoadsTheFirstLibraryOfTheSearchOrder) {
+  const char* expected = std::getenv("KORVIX_EXPECT_FLAVOUR");
+  if (!expected) GTEST_SKIP() << "needs the library path set up by CTest";
+  fake::Ui ui;
+  unsetenv("KORVIX_D2XX");
+  Usb_Unload_Driver();
+  Wake_Event_Init(Thread_Wake_Event);
+  EXPECT_EQ(Usb_Open_Device(&Usb_Handle), 0);
+  EXPECT_EQ(Wine_Driver.load() != 0, std::string(expected) == "bridge");
+  EXPECT_EQ(Native_Driver.load() != 0, std::string(expected) == "native");
+  Usb_Unload_Driver();
+  Wake_Event_Destroy(Thread_Wake_Event);
+}
+
+}  // namespace
