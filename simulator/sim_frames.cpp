@@ -1,0 +1,351 @@
+#include "sim_frames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "acquisition/crc16.h"
+#include "acquisition/link_format.h"
+#include "acquisition/register_image.h"
+
+namespace sim {
+namespace {
+
+constexpr double Two_Pi = 2 * std::numbers::pi;
+constexpr size_t Max_Record = 40000;  // samples per channel the instrument's memory holds
+// The four sample rates of a multi-rate (strobe) frame.
+constexpr double Multi_Rates[4] = {200e6, 200e6 * 35 / 36, 200e6 * 29 / 31, 200e6 * 29 / 32};
+constexpr double Roll_Frame_Seconds = 0.05;
+
+uint64_t Reg(const Register_Space& r, Reg_Field f) { return Reg_Read(r.data(), f); }
+
+double Point_Seconds(const Register_Space& r) {
+  return static_cast<double>(std::max<uint64_t>(1, Reg(r, Reg_Timebase))) * 5e-9;
+}
+
+// Peak detection and high resolution carry each point as a pair of raw samples.
+bool Paired(const Register_Space& r) {
+  return Reg(r, Reg_Timebase) > 1 && (Reg(r, Reg_Acq_Mode) & 0xC0);
+}
+
+double Base_uV_Per_Div(uint64_t range) {
+  switch (range) {
+    case 15: return 2000000;
+    case 14: return 1000000;
+    case 9: return 500000;
+    case 10: return 200000;
+    case 7: return 100000;
+    case 6: return 50000;
+    case 3: return 20000;
+    default: return 10000;
+  }
+}
+
+double Gain_Divisor(uint64_t gain) {
+  switch (gain) {
+    case 9: return 2;
+    case 12: return 5;
+    case 13: return 10;
+    case 15: return 20;
+    default: return 1;
+  }
+}
+
+double Input_uV(int channel, double t) {
+  return channel == 0 ? A1_Ampl_uV * std::sin(Two_Pi * A1_Freq_Hz * t)
+                      : A2_Ampl_uV * std::sin(Two_Pi * A2_Freq_Hz * t - std::numbers::pi / 2);
+}
+
+int Logic_Level(int d, double t) {
+  const auto count = static_cast<int64_t>(std::floor((t - Logic_Phase_Seconds) * Logic_Count_Hz));
+  return static_cast<int>((count >> d) & 1);
+}
+
+// Turns the inputs into sample codes as the registers set the front ends up.
+class Sampler {
+ public:
+  Sampler(const Register_Space& r, uint16_t type, double origin, size_t n)
+      : origin_(origin), dt_(Point_Seconds(r)), n_(n), paired_(Paired(r)),
+        peak_(Reg(r, Reg_Acq_Mode) & 0x80), multi_(Reg(r, Reg_Capture_En) & 0x20) {
+    for (int ch = 0; ch < 2; ++ch) {
+      const bool a1 = ch == 0;
+      double uv_div = a1 && (type & 4) ? 100000 : Base_uV_Per_Div(Reg(r, a1 ? Reg_A1_Range : Reg_A2_Range));
+      uv_div /= Gain_Divisor(Reg(r, a1 ? Reg_A1_Atten : Reg_A2_Atten) & 15);
+      zero_[ch] = static_cast<double>(Reg(r, a1 ? Reg_A1_Zero_Pos : Reg_A2_Zero_Pos)) * 16;
+      uv_per_code_[ch] = uv_div * 8 / 65536;
+    }
+  }
+
+  // Time of raw sample a (walk step a of a multi-rate frame).
+  double Time_Of(int64_t a) const {
+    if (multi_) return origin_ + static_cast<double>(a % n_) / Multi_Rates[std::min<int64_t>(3, a / n_)];
+    if (paired_) return origin_ + static_cast<double>(a >> 1) * dt_;
+    return origin_ + static_cast<double>(a) * dt_;
+  }
+
+  uint16_t Code(int ch, double t) const {
+    const double code = zero_[ch] + Input_uV(ch, t) / uv_per_code_[ch];
+    if (code < 0 || code > 65535) overdriven_[ch] = true;
+    return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
+  }
+
+  uint8_t Analog_Byte(int ch, int64_t a) const {
+    if (!paired_) return Code(ch, Time_Of(a)) >> 8;
+    const double t = Time_Of(a);
+    if (peak_) {
+      uint16_t lo = 65535, hi = 0;
+      for (int j = 0; j <= 8; ++j) {
+        const uint16_t c = Code(ch, t + dt_ * j / 8);
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+      }
+      return (a & 1 ? hi : lo) >> 8;
+    }
+    double sum = 0;
+    for (int j = 0; j < 16; ++j) sum += Code(ch, t + dt_ * (j + 0.5) / 16);
+    const auto mean = static_cast<uint16_t>(std::lround(sum / 16));
+    return a & 1 ? mean & 0xFF : mean >> 8;
+  }
+
+  int Digital_Bit(int d, int64_t a) const {
+    if (!paired_) return Logic_Level(d, Time_Of(a));
+    const double t = Time_Of(a);
+    int lo = 1, hi = 0;
+    for (int j = 0; j <= 8; ++j) {
+      const int v = Logic_Level(d, t + dt_ * j / 8);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    return a & 1 ? hi : lo;
+  }
+
+  // Fast digital capture: sample j (0..7) of walk position p, at an eighth of the period.
+  int Packed_Bit(int d, int64_t p, int j) const {
+    return Logic_Level(d, origin_ + (static_cast<double>(p) + j / 8.0) * dt_);
+  }
+
+  bool Overdriven(int ch) const { return overdriven_[ch]; }
+  // The input voltage at which channel ch reads `code`.
+  double Input_For_Code(int ch, double code) const { return (code - zero_[ch]) * uv_per_code_[ch]; }
+  double Point_Period() const { return dt_; }
+
+ private:
+  double origin_, dt_;
+  int64_t n_;
+  bool paired_, peak_, multi_;
+  double zero_[2], uv_per_code_[2];
+  mutable bool overdriven_[2] = {false, false};
+};
+
+// Where a frame's record lies in time and what its trailer reports about it.
+struct Frame_Plan {
+  double origin = 0;        // time of raw sample 0 (of the ring's address 0 in roll records)
+  uint8_t status = 0;       // trailer byte 0 without the overdrive bits
+  uint16_t ring_pos = 0;
+  bool roll = false;
+  int64_t wrapped = 0;      // roll: whole turns of the ring
+};
+
+// First time at or after `from` when the trigger source crosses its level the chosen way;
+// negative when it never does.
+double Crossing_Time(const Register_Space& r, const Sampler& s, int source, double from) {
+  const bool falling = Reg(r, Reg_Acq_Mode) & 0x10;
+  if (source >= 2) {
+    if (source > 5) return -1;
+    const int d = source - 2;
+    const double unit = 1 / Logic_Count_Hz;
+    const double cycle = unit * (2 << d);
+    const double offset = Logic_Phase_Seconds + (falling ? 0 : unit * (1 << d));
+    return offset + std::ceil((from - offset) / cycle) * cycle;
+  }
+  const bool a1 = source == 0;
+  const Reg_Field level_reg = falling ? (a1 ? Reg_A1_Trig_Low : Reg_A2_Trig_Low)
+                                      : (a1 ? Reg_A1_Trig_High : Reg_A2_Trig_High);
+  const double ampl = a1 ? A1_Ampl_uV : A2_Ampl_uV;
+  const double x = s.Input_For_Code(source, 256.0 * static_cast<double>(Reg(r, level_reg))) / ampl;
+  if (!(std::fabs(x) < 1)) return -1;
+  const double freq = a1 ? A1_Freq_Hz : A2_Freq_Hz;
+  const double phase0 = a1 ? 0 : -std::numbers::pi / 2;
+  const double target = falling ? std::numbers::pi - std::asin(x) : std::asin(x);
+  const double now = std::fmod(Two_Pi * freq * from + phase0, Two_Pi);
+  double ahead = std::fmod(target - now, Two_Pi);
+  if (ahead < 0) ahead += Two_Pi;
+  return from + ahead / (Two_Pi * freq);
+}
+
+// A triggered or free-running record: false when the trigger found nothing and auto is off.
+bool Plan_Record(const Register_Space& r, const Capture& c, size_t pre, Frame_Plan& plan) {
+  const double dt = Point_Seconds(r);
+  const int64_t pre_points = Paired(r) ? pre / 2 : pre;
+  const double grid = std::ceil(c.nominal_time / dt) * dt;
+  plan.origin = grid;
+  if (!(Reg(r, Reg_Trig_Flags) & 0x80)) return true;  // free-running
+  const Sampler probe(r, c.device_type, 0, 1);
+  const double t = Crossing_Time(r, probe, static_cast<int>(Reg(r, Reg_Acq_Mode) & 7),
+                                 grid + static_cast<double>(pre_points) * dt);
+  if (t >= 0) {
+    // The last sample before the crossing sits at index pre, the first after it at pre + 1.
+    const double before = std::ceil(t / dt) - 1;
+    plan.origin = (before - static_cast<double>(pre_points)) * dt;
+    return true;
+  }
+  if (!(Reg(r, Reg_Acq_Mode) & 0x20)) return false;
+  plan.status |= 0x04;  // not triggered
+  return true;
+}
+
+// A roll record: the whole ring as the instrument has written it since the settings changed.
+void Plan_Roll(const Register_Space& r, const Capture& c, size_t n, Frame_Plan& plan) {
+  const double raw_rate = (Paired(r) ? 2 : 1) / Point_Seconds(r);
+  int64_t written = static_cast<int64_t>(std::max(0.0, (c.nominal_time - c.run_start) * raw_rate));
+  const bool continuous = Reg(r, Reg_Acq_Mode) & 0x08;
+  const auto size = static_cast<int64_t>(n);
+  plan.roll = true;
+  plan.origin = c.run_start;
+  if (!continuous && written >= size) {
+    written = size;
+    plan.status = 0x02;
+  } else {
+    plan.status = written >= size ? 0x03 : 0x01;
+  }
+  plan.wrapped = written / size;
+  plan.ring_pos = static_cast<uint16_t>(written % size);
+}
+
+// Absolute raw index of ring address i in a roll record; negative when not yet written.
+int64_t Roll_Index(const Frame_Plan& plan, int64_t i, int64_t n) {
+  const int64_t turn = i < plan.ring_pos ? plan.wrapped : plan.wrapped - 1;
+  return turn < 0 ? -1 : turn * n + i;
+}
+
+struct Streams {
+  std::vector<uint8_t> analog, digital;
+};
+
+Streams Build_Streams(uint8_t m, size_t n, const Sampler& s, const Frame_Plan& plan) {
+  Streams out;
+  const auto size = static_cast<int64_t>(n);
+  const int64_t steps = m & 0x20 ? 4 * size : size;
+  std::vector<int> logic;  // enabled logic channels, D1..D4 as 0..3
+  if (m & 4) logic.insert(logic.end(), {0, 1});
+  if (m & 8) logic.insert(logic.end(), {2, 3});
+  const bool packed = m & 0x10;
+  auto raw_index = [&](int64_t step) { return plan.roll ? Roll_Index(plan, step, size) : step; };
+  std::vector<int64_t> walk(4, 0);
+  int bits = 0;
+  for (int64_t step = 0; step < steps; ++step) {
+    const int64_t a = raw_index(step);
+    for (int ch = 0; ch < 2; ++ch)
+      if (m & (1 << ch)) out.analog.push_back(a < 0 ? 0 : s.Analog_Byte(ch, a));
+    if (packed || logic.empty()) continue;
+    bits += static_cast<int>(logic.size());
+    if (bits < 8) continue;
+    bits = 0;
+    uint8_t byte = 0;
+    for (int b = 0; b < 8; ++b) {
+      const int d = logic[b % logic.size()];
+      const int64_t da = raw_index(walk[d]++);
+      if (da >= 0 && s.Digital_Bit(d, da)) byte |= 1 << b;
+    }
+    out.analog.push_back(byte);
+  }
+  if (packed)
+    for (int64_t p = 0; p < size; ++p)
+      for (int d : logic) {
+        uint8_t byte = 0;
+        for (int j = 0; j < 8; ++j) byte |= s.Packed_Bit(d, p, j) << j;
+        out.digital.push_back(byte);
+      }
+  // The receiver takes the sizes from the mask byte; keep the frame consistent with them.
+  const Frame_Sizes sizes = Data_Frame_Sizes(m, n);
+  out.analog.resize(sizes.analog);
+  out.digital.resize(sizes.digital);
+  return out;
+}
+
+// Upper 16 bits of the generator's 48-bit phase accumulator (400 MHz clock) at time t, latched
+// 102.1 clocks ahead.
+uint16_t Generator_Phase(const Register_Space& r, double t) {
+  const unsigned __int128 word = Reg(r, Reg_DDS_Start);
+  const auto clocks = static_cast<unsigned __int128>(std::max(0.0, t) * 4e8);
+  const unsigned __int128 acc = word * clocks + word * 1021 / 10;
+  return static_cast<uint16_t>((acc & ((static_cast<unsigned __int128>(1) << 48) - 1)) >> 32);
+}
+
+void Fill_Trigger_Samples(const Register_Space& r, const Sampler& s, size_t pre, uint8_t* trailer) {
+  const int source = static_cast<int>(Reg(r, Reg_Acq_Mode) & 7);
+  const auto at = static_cast<int64_t>(pre);
+  if (source < 2) {
+    trailer[trailer::Trig_Sample_Before] = s.Analog_Byte(source, at);
+    trailer[trailer::Trig_Sample_After] = s.Analog_Byte(source, at + 1);
+    return;
+  }
+  if (source > 5) return;
+  uint16_t w = 0;  // 1/8-sample oversamples over samples pre and pre + 1, earliest in bit 0
+  for (int j = 0; j < 16; ++j)
+    w |= static_cast<uint16_t>(s.Packed_Bit(source - 2, at, j) << j);
+  Put_U16(trailer + trailer::Trig_Sample_Before, w);
+}
+
+}  // namespace
+
+double Record_Seconds(const Register_Space& r) {
+  if (Reg(r, Reg_Run_Control) & 0x04) return Roll_Frame_Seconds;
+  const double n = static_cast<double>(Reg(r, Reg_Pretrig_Count) + Reg(r, Reg_Post_Trig_Count));
+  const double points = Paired(r) ? n / 2 : n;
+  return points * Point_Seconds(r) * (Reg(r, Reg_Capture_En) & 0x20 ? 4 : 1);
+}
+
+double Source_Freq_Hz(const Register_Space& r, int source) {
+  if (source >= 8) source = 1 + static_cast<int>(Reg(r, Reg_Acq_Mode) & 7);  // the trigger source
+  switch (source) {
+    case 1: return A1_Freq_Hz;
+    case 2: return A2_Freq_Hz;
+    case 3: case 4: case 5: case 6: return Logic_Count_Hz / (2 << (source - 3));
+    case 7: return Logic_Count_Hz / 8;  // the D3/D4 pair counts D3
+    default: return 0;
+  }
+}
+
+std::vector<uint8_t> Build_Data_Frame(const Capture& c) {
+  const Register_Space& r = *c.regs;
+  const size_t pre = Reg(r, Reg_Pretrig_Count);
+  const size_t n = pre + Reg(r, Reg_Post_Trig_Count);
+  if (n == 0 || n > Max_Record) return {};
+  const auto m = static_cast<uint8_t>(Reg(r, Reg_Capture_En) & 0x3F);
+
+  Frame_Plan plan;
+  if (Reg(r, Reg_Run_Control) & 0x04)
+    Plan_Roll(r, c, n, plan);
+  else if (!Plan_Record(r, c, pre, plan))
+    return {};
+  const Sampler s(r, c.device_type, plan.origin, n);
+  const Streams streams = Build_Streams(m, n, s, plan);
+
+  std::array<uint8_t, Trailer_Size> t{};
+  std::copy(r.begin(), r.end(), t.begin());
+  Fill_Trigger_Samples(r, s, pre, t.data());
+  t[trailer::Status] = static_cast<uint8_t>(plan.status | (s.Overdriven(0) ? 0x20 : 0) |
+                                            (s.Overdriven(1) ? 0x40 : 0));
+  t[trailer::Channel_Mask] = m;
+  Put_U16(t.data() + trailer::Tv_Line, 0);
+  Put_U32(t.data() + trailer::Event_Time, 0xFFFFFFFF);
+  Put_U16(t.data() + trailer::Ring_Position, plan.ring_pos);
+  Put_U16(t.data() + trailer::Ring_Write, static_cast<uint16_t>(pre));  // the record in time order
+  Put_U16(t.data() + trailer::Device_Type, c.device_type);
+  Put_U16(t.data() + trailer::Gen_Phase, Generator_Phase(r, plan.origin));
+
+  const auto preamble = Packet_Preamble();
+  std::vector<uint8_t> frame(preamble.begin(), preamble.end());
+  const size_t body = frame.size();
+  frame.push_back(m);
+  frame.insert(frame.end(), streams.analog.begin(), streams.analog.end());
+  frame.insert(frame.end(), streams.digital.begin(), streams.digital.end());
+  frame.insert(frame.end(), t.begin(), t.end());
+  const uint16_t crc = Crc16_Block(frame.data() + body, frame.size() - body);
+  frame.push_back(static_cast<uint8_t>(crc));
+  frame.push_back(static_cast<uint8_t>(crc >> 8));
+  return frame;
+}
+
+}  // namespace sim

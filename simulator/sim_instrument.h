@@ -1,0 +1,101 @@
+// One simulated instrument behind one USB serial chip: the chip's bit modes and queues, the
+// FPGA's configuration by bit-bang, and, once started, the instrument's packets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "sim_frames.h"
+
+namespace sim {
+
+// Behaviour chosen by environment variables (README.md), read at each open.
+struct Options {
+  uint16_t device_type = 33;
+  bool paced = false;          // real-time link rate and frame timing
+  bool silent = false;         // after the start report nothing more is sent
+  bool no_start = false;       // never reports that it started
+  bool no_ack = false;         // never acknowledges block writes
+  bool no_cts = false;         // does not assert CTS
+  unsigned corrupt_every = 0;  // every Nth packet after the start report has a bad CRC
+  uint16_t vcc_raw = 49648;    // about 5.0 V
+};
+
+class Instrument {
+ public:
+  // `family`: the chip carries one of the family's instruments; any other chip accepts bytes
+  // and never answers.
+  Instrument(const Options& options, bool family, uint32_t location);
+
+  // The chip's side of the driver calls. `now` is the time in seconds since the open (used only
+  // when paced).
+  void Write(const uint8_t* data, size_t n, double now);
+  size_t Queued(double now);
+  size_t Read(uint8_t* out, size_t n, double now);
+  void Set_Bit_Mode(uint8_t mask, uint8_t mode);
+  void Purge_Rx();
+  void Reset_Port();
+  bool Cts() const { return !options_.no_cts; }
+  // Bytes the host could read now, without producing more.
+  size_t Pending(double now) const { return Available(now); }
+
+ private:
+  enum class Fpga { Unconfigured, Loading, Loaded, Failed, Running };
+  struct Packet {
+    std::vector<uint8_t> bytes;
+    size_t read = 0;
+    bool frame = false;
+    double start = 0, end = 0;  // when the link sends it (paced)
+  };
+
+  void Bit_Bang(uint8_t pins);
+  void Finish_Loading();
+  void Serial_Byte(uint8_t b, double now);
+  void Host_Packet_Byte(uint8_t b, double now);
+  bool Host_Packet_Complete() const;
+  void Apply_Host_Packet(double now);
+  void Start(double now);
+  void Send(std::vector<uint8_t> packet, bool frame, double now);
+  void Send_Status(uint8_t kind, double now);
+  void Cut_Frames(double now);
+  void Produce_Until(double t);
+  size_t Available(double now) const;
+
+  Options options_;
+  bool family_;
+  uint32_t location_;
+
+  // Chip.
+  bool bit_bang_ = false;
+  uint8_t pins_ = 0;
+  std::deque<Packet> out_;
+  double link_free_ = 0;
+
+  // FPGA configuration.
+  Fpga fpga_ = Fpga::Unconfigured;
+  uint64_t edges_ = 0;
+  uint8_t shift_ = 0;
+  uint16_t image_crc_ = 0;
+  bool tail_ok_ = true;
+  uint32_t start_match_ = 0;  // bytes of the start command seen in a row
+
+  // Host packets.
+  uint32_t preamble_count_ = 0;
+  uint8_t previous_ = 0;
+  bool in_packet_ = false;
+  std::vector<uint8_t> body_;
+
+  // Instrument memory and state.
+  Register_Space regs_{};
+  std::array<uint8_t, 64> zero_clbr_{}, sys_clbr_{}, dac_table_{};
+  std::vector<uint8_t> awg_memory_ = std::vector<uint8_t>(4096);
+  bool awg_running_ = false;
+  uint32_t packets_sent_ = 0;
+  double clock_ = 0;          // the instrument's time (virtual when unpaced)
+  double next_status_ = 0, next_frame_ = 0, run_start_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,100 @@
+// The driver layer: loads the USB serial driver library at run time, resolves its entry points,
+// finds the instrument among the attached chips by its USB description, refuses the older
+// models, opens and configures the link, and turns its result codes into message boxes.
+//
+// Libraries, in this order: the path in the environment variable KORVIX_D2XX (its flavour told
+// by its exported names), else the bridge "liblin_ftd2xx.so" (entry points prefixed "lin_"; no
+// event notification, the worker polls every 4 ms), else the native "libftd2xx.so" (the driver
+// signals Thread_Wake_Event on received bytes). The library, once loaded, stays loaded.
+//
+// Everything above this unit calls the driver through the Usb_FT_ wrappers below.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "acquisition/d2xx.h"
+
+// The open instrument's handle (null while none is open).
+extern std::atomic<FT_HANDLE> Usb_Handle;
+// The result of the last Usb_Open_Device (0 = open).
+extern std::atomic<int32_t> Usb_Status;
+// Which library is loaded (set once).
+extern std::atomic<uint8_t> Wine_Driver, Native_Driver;
+// A handle from an earlier open is still open.
+extern std::atomic<uint8_t> Usb_Device_Open;
+
+// Result codes besides the driver's own FT_STATUS values.
+constexpr int32_t Usb_No_Library = 100;
+constexpr int32_t Usb_Device_Not_Found = 2;
+
+// The driver's entry points, in the order of their missing-entry codes.
+enum Ft_Entry : int {
+  Ft_Open, Ft_Close, Ft_Read, Ft_Write, Ft_GetQueueStatus, Ft_ResetDevice, Ft_SetBaudRate,
+  Ft_SetTimeouts, Ft_SetLatencyTimer, Ft_ListDevices, Ft_OpenEx, Ft_CreateDeviceInfoList,
+  Ft_SetBitMode, Ft_StopInTask, Ft_RestartInTask, Ft_Purge,
+  // Only in the native library:
+  Ft_CyclePort, Ft_SetDataCharacteristics, Ft_GetModemStatus, Ft_SetFlowControl, Ft_SetRts,
+  Ft_SetChars, Ft_SetEventNotification, Ft_GetStatus,
+  Ft_Entry_Count
+};
+constexpr int Ft_Bridge_Entry_Count = Ft_Purge + 1;
+
+struct Ft_Entry_Info {
+  const char* name;    // without the bridge's "lin_" prefix
+  int32_t error_code;  // Usb_Open_Device's result when the library lacks it
+};
+extern const std::array<Ft_Entry_Info, Ft_Entry_Count> Ft_Entries;
+
+// One resolved address per entry point; re-resolved on every Usb_Open_Device.
+extern std::array<std::atomic<void*>, Ft_Entry_Count> Ft_Entry_Table;
+
+// Loads the library if none is loaded yet, finds and opens the instrument, configures the link
+// and stores the handle in *handle. Returns 0, a driver status, Usb_Device_Not_Found when no
+// suitable device exists, Usb_No_Library, or the code of a missing entry point (110..125,
+// 130..137). Shows the refusal boxes of older models and, with Debug_Mode, what it finds.
+// GUI thread, while the worker does no traffic.
+int32_t Usb_Open_Device(std::atomic<FT_HANDLE>* handle);
+
+// Closes the open handle, if any, and forgets it.
+void Usb_Close_Device();
+
+// Shows the message box for a result code of Usb_Open_Device or a wrapper.
+void Usb_Error_Message(int32_t code);
+
+// The decimal text of a signed 32-bit integer.
+std::string Int_To_Str(int32_t value);
+
+// Forgets the loaded library so that the next open loads one afresh (for the loader's tests;
+// the program never unloads its driver).
+void Usb_Unload_Driver();
+
+// The wrappers: each passes its arguments to the resolved entry point and returns its status.
+// An entry point that is not resolved gives FT_DEVICE_NOT_OPENED, a null handle
+// FT_INVALID_HANDLE; neither reaches the driver. Out-parameters are filled through zeroed
+// 8-byte storage.
+FT_STATUS Usb_FT_Open(int device_number, FT_HANDLE* handle);
+FT_STATUS Usb_FT_Close(FT_HANDLE handle);
+FT_STATUS Usb_FT_Read(FT_HANDLE handle, void* buffer, DWORD to_read, DWORD* read);
+FT_STATUS Usb_FT_Write(FT_HANDLE handle, const void* buffer, DWORD to_write, DWORD* written);
+FT_STATUS Usb_FT_GetQueueStatus(FT_HANDLE handle, DWORD* rx_bytes);
+FT_STATUS Usb_FT_ResetDevice(FT_HANDLE handle);
+FT_STATUS Usb_FT_SetBaudRate(FT_HANDLE handle, ULONG baud);
+FT_STATUS Usb_FT_SetTimeouts(FT_HANDLE handle, ULONG read_ms, ULONG write_ms);
+FT_STATUS Usb_FT_SetLatencyTimer(FT_HANDLE handle, UCHAR ms);
+FT_STATUS Usb_FT_ListDevices(void* arg1, void* arg2, DWORD flags);
+FT_STATUS Usb_FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle);
+FT_STATUS Usb_FT_CreateDeviceInfoList(DWORD* count);
+FT_STATUS Usb_FT_SetBitMode(FT_HANDLE handle, UCHAR mask, UCHAR mode);
+FT_STATUS Usb_FT_StopInTask(FT_HANDLE handle);
+FT_STATUS Usb_FT_RestartInTask(FT_HANDLE handle);
+FT_STATUS Usb_FT_Purge(FT_HANDLE handle, ULONG mask);
+FT_STATUS Usb_FT_SetDataCharacteristics(FT_HANDLE handle, UCHAR word_length, UCHAR stop_bits,
+                                        UCHAR parity);
+FT_STATUS Usb_FT_GetModemStatus(FT_HANDLE handle, ULONG* modem_status);
+FT_STATUS Usb_FT_SetFlowControl(FT_HANDLE handle, USHORT flow, UCHAR xon, UCHAR xoff);
+FT_STATUS Usb_FT_SetRts(FT_HANDLE handle);
+FT_STATUS Usb_FT_SetEventNotification(FT_HANDLE handle, DWORD mask, void* param);
+FT_STATUS Usb_FT_GetStatus(FT_HANDLE handle, DWORD* rx_bytes, DWORD* tx_bytes, DWORD* event);

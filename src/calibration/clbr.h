@@ -1,0 +1,37 @@
+// The system calibration record's converters (physical values to the 16-bit DAC codes of the
+// register image), the DAC correction table built from it, and the requests by which the
+// calibration tools hand the records to the link.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// Requests shared with the acquisition thread.
+extern std::atomic<uint8_t> Write_Zero_Clbr_Req;      // send Zero_Clbr_Block in the next settings packet
+extern std::atomic<uint8_t> Write_Sys_Clbr_Req;       // send LAST_VALID_SYS_CLBR
+extern std::atomic<uint8_t> Send_Dac_Corr_Table_Req;  // send Dac_Corr_Table
+extern std::atomic<uint8_t> Clbr_Rx_Hold;             // status packets leave both records alone
+
+// The generator DAC's correction table, sent to device address 0xB000.
+extern std::array<uint8_t, 64> Dac_Corr_Table;
+
+// Middle code of the 16-bit DACs, the answer where a calibration gives no usable slope.
+constexpr int32_t Dac_Mid_Code = 32768;
+
+// Generator offset DAC code (0..65535) for a level in microvolts, along the line through the
+// three generator calibration points of LAST_VALID_SYS_CLBR; 32768 when the segment used has
+// no height.
+int32_t Gen_Level_To_DAC_Code(int32_t level_uV);
+// Reference-oscillator adjust code (0..65535) for a correction in ppm, by piecewise-linear
+// interpolation over the five frequency points (extrapolated beyond the ends); 32768 when two
+// neighbouring points are equal or ppm is not a number.
+int32_t Ppm_To_Freq_Adj_Code(double ppm);
+// Logic threshold DAC code (0..65535) for a threshold in millivolts at the input: the DAC sees
+// a quarter of the threshold against a 3.3 V full scale.
+int32_t Thresh_To_DAC_Code(int32_t threshold_mV);
+// Fills Dac_Corr_Table from DAC_CORR of LAST_VALID_SYS_CLBR.
+void Build_Dac_Corr_Table();
+
+// Rounds half away from zero and limits to a 16-bit DAC code; NaN gives Dac_Mid_Code.
+int32_t Dac_Code(double value);

@@ -1,0 +1,46 @@
+// Helpers for the tests that talk to the simulated instrument through the driver layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "acquisition/register_image.h"
+
+namespace link_test {
+
+// Points the loader at a library and sets (or, for nullptr, clears) a simulator option.
+void Use_Library(const char* path);
+void Set_Option(const char* name, const char* value);
+// Clears every simulator option and forgets the loaded library.
+void Reset_Driver();
+
+// A packet as it came over the link: the type or mask byte and what followed it up to the
+// CRC, and whether the CRC checked.
+struct Packet {
+  uint8_t type = 0;
+  std::vector<uint8_t> body;
+  bool crc_ok = false;
+  bool Is_Status() const { return type == 0x5A; }
+  uint8_t Kind() const { return body.empty() ? 0xFF : body[0]; }
+};
+
+// Splits a received stream into packets, with data frames sized for `record_length`. Bytes
+// outside packets are counted in *lost.
+std::vector<Packet> Split_Packets(const std::vector<uint8_t>& stream, size_t record_length,
+                                  size_t* lost = nullptr);
+
+// Reads what the open device has queued, at most `limit` bytes.
+std::vector<uint8_t> Read_Queued(size_t limit = 1 << 22);
+// Writes bytes to the open device.
+void Write_Bytes(const std::vector<uint8_t>& bytes);
+// Configures the FPGA with `image` by bit-bang and sends the start command.
+void Load_Image(const std::vector<uint8_t>& image);
+// Sends a settings packet with the four fixed blocks of `img`.
+void Send_Settings(const Register_Image& img);
+
+// An image in which a plain free-running oscillogram of `n` samples of A1 is asked for:
+// sequence `seq`, 1 V/div, zero in the middle, k x 5 ns per sample.
+Register_Image Oscillogram_Settings(uint8_t seq, uint16_t n, uint32_t k);
+
+}  // namespace link_test
