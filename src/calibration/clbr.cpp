@@ -59,3 +59,7 @@ void Build_Dac_Corr_Table() {
     Dac_Corr_Table[i] = static_cast<uint8_t>(std::min(sum, 255u));
   }
 }
+
+TForm_CLBR* Form_CLBR = nullptr;
+
+TForm_CLBR::TForm_CLBR() : ctl::Form("Form_CLBR") { Set_Client_Size(320, 200); }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/ctl/controls.h"
+
 // Requests shared with the acquisition thread.
 extern std::atomic<uint8_t> Write_Zero_Clbr_Req;      // send Zero_Clbr_Block in the next settings packet
 extern std::atomic<uint8_t> Write_Sys_Clbr_Req;       // send LAST_VALID_SYS_CLBR
@@ -35,3 +37,12 @@ void Build_Dac_Corr_Table();
 
 // Rounds half away from zero and limits to a 16-bit DAC code; NaN gives Dac_Mid_Code.
 int32_t Dac_Code(double value);
+
+// The system calibration dialog (debug mode only): created once at start-up, shown modally by its
+// opener. Its controls and handlers arrive with the calibration it serves.
+class TForm_CLBR : public ctl::Form {
+ public:
+  TForm_CLBR();
+};
+
+extern TForm_CLBR* Form_CLBR;

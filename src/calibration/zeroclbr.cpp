@@ -67,3 +67,7 @@ int32_t Zero_Level_To_DAC_A2(int32_t level, uint8_t range, uint8_t atten) {
   Device_Register_Image.Set(Reg_A2_Supply_Corr, r.supply_corr);
   return r.code;
 }
+
+TForm_ZeroCalibrate* Form_ZeroCalibrate = nullptr;
+
+TForm_ZeroCalibrate::TForm_ZeroCalibrate() : ctl::Form("Form_ZeroCalibrate") { Set_Client_Size(320, 200); }

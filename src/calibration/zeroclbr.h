@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/ctl/controls.h"
+
 #include "calibration/clbr_records.h"
 
 // The result of one conversion.
@@ -26,3 +28,12 @@ Zero_Dac Zero_Level_To_DAC(const Clbr_Block& zero, Analog_Channel channel, int32
 // the channel's offset DAC register.
 int32_t Zero_Level_To_DAC_A1(int32_t level, uint8_t range, uint8_t atten);
 int32_t Zero_Level_To_DAC_A2(int32_t level, uint8_t range, uint8_t atten);
+
+// The zero calibration dialog of the full-size models: created once at start-up, shown modally by its
+// opener. Its controls and handlers arrive with the calibration it serves.
+class TForm_ZeroCalibrate : public ctl::Form {
+ public:
+  TForm_ZeroCalibrate();
+};
+
+extern TForm_ZeroCalibrate* Form_ZeroCalibrate;

@@ -11,7 +11,7 @@ std::atomic<int32_t> Vcc;
 std::atomic<uint32_t> Vcc_Raw;
 uint8_t Lang_Russian, Ini_Loaded, Debug_Mode, Low_V_Div, Check_Dev_Type;
 uint8_t Type_Bit0, Type_Bit1, Type_Bit01, Type_Mini;
-uint8_t Trig_Changed;
+std::atomic<uint8_t> Trig_Changed;
 int32_t AWG_File_State;
 int32_t Gen_AWG_FFast, Gen_AWG_FSlow, AWG_Select;
 

@@ -28,7 +28,7 @@ extern uint8_t Debug_Mode;      // Menu_Debug is checked
 extern uint8_t Low_V_Div;       // Menu_Low_V_Div is checked
 extern uint8_t Check_Dev_Type;  // compare the next frame's device type with WIN_DT
 extern uint8_t Type_Bit0, Type_Bit1, Type_Bit01, Type_Mini;  // feature bits of WIN_DT
-extern uint8_t Trig_Changed;    // the next settings packet carries the trigger-changed bit
+extern std::atomic<uint8_t> Trig_Changed;    // the next settings packet carries the trigger-changed bit
 extern int32_t AWG_File_State;  // assemble AWG_File again: 0 no, 1 changed on disk, 2 reload
 
 // Generator values kept in no file.

@@ -70,3 +70,15 @@ class Worker_Thread {
   struct State;
   std::shared_ptr<State> s_;  // shared with posted serve calls that may outlive the worker
 };
+
+// Keeps the worker paused for a scope (every way out resumes it).
+class Worker_Pause {
+ public:
+  explicit Worker_Pause(Worker_Thread& w) : w_(w) { w_.Pause_Worker(); }
+  ~Worker_Pause() { w_.Resume_Worker(); }
+  Worker_Pause(const Worker_Pause&) = delete;
+  Worker_Pause& operator=(const Worker_Pause&) = delete;
+
+ private:
+  Worker_Thread& w_;
+};

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <cstdio>
 
 #include "acquisition/sc_thread.h"
