@@ -10,20 +10,20 @@ function(korvix_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest executable per test folder; each test case becomes a CTest test.
+# One GoogleTest executable per test folder; each test case becomes a CTest test, labelled
+# with its program's name (so `ctest -L test_platform` runs one program's tests).
 function(korvix_test_folder name dir)
-  cmake_parse_arguments(T "QT" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "QT" "" "LIBS" ${ARGN})
   korvix_sources(srcs ${dir})
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} korvix_test_support GTest::gtest_main GTest::gmock)
-  set(env "KORVIX_TEST=1" ${T_ENV})
+  # One environment entry at most: the discovered tests' properties cannot carry a list.
+  set(props TIMEOUT 120 LABELS ${name})
   if(T_QT)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen" "QTEST_FUNCTION_TIMEOUT=60000")
+    list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}" LABELS ${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

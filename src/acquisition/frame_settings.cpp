@@ -1,0 +1,3 @@
+#include "acquisition/frame_settings.h"
+
+Frame_Settings Capture_Frame_Settings() { return {}; }
