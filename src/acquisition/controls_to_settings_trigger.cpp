@@ -105,6 +105,7 @@ void Stage_Trigger(TMFrm& f, const Pass_State& s) {
   Set_Window(Reg_A2_Trig_Low, Reg_A2_Trig_High, Level_Byte(Trig_Lev_A2));
 
   r.Set(Reg_Trig_Detail, 0);
+  r.Set(Reg_Reserved_FF1E, 0);
   r.Set(Reg_Event_Count, 1);
   r.Set(Reg_Level_Mask, 0);
   r.Set(Reg_Level_Pattern, 0);

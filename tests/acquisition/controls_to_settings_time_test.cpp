@@ -261,6 +261,22 @@ TEST_F(Time_Base, WindowStyleEnablesAndColourMarks) {
   for (ctl::Menu_Item* m : F().Probe_Items_A1()) EXPECT_FALSE(m->Enabled());
 }
 
+TEST_F(Time_Base, EveryRegisterOfThePassIsRewritten) {
+  // A stale image: every field that the pass owns must come out changed.
+  Device_Register_Image.bytes.fill(0xA5);
+  Pass();
+  for (const Reg_Field& field : All_Register_Fields) {
+    // The sequence byte is the packet writer's; the time conditions keep their values while
+    // T+ is off.
+    if (field.address == Reg_Sequence_Byte.address || field.address == Reg_T_Min.address ||
+        field.address == Reg_T_Max.address)
+      continue;
+    uint64_t stale = 0;
+    for (int i = 0; i < field.width; ++i) stale = stale << 8 | 0xA5;
+    EXPECT_NE(Reg(field), stale) << std::hex << field.address;
+  }
+}
+
 TEST_F(Time_Base, RunningTwiceGivesTheSameImageAndPublishesIt) {
   F().SpeedButton_Sweep.Set_Down(true);
   F().SpeedButton_GenOn.Set_Down(true);
