@@ -98,6 +98,7 @@ void TMFrm::Deferred_Start() {
   Image_M.Invalidate();
 
   if (!Ini_Loaded) ui::Ui().Show_Modal(*Form_Sel_Lng);
+  if (Closed) return;
   Lang_Russian = Menu_Russian.Checked();
   Set_Language(*this, Lang_Russian != 0);
   Controls_To_Settings(*this);
@@ -127,6 +128,7 @@ void TMFrm::Reload_Analyser_Calibrations() {
 }
 
 void TMFrm::FormClose() {
+  Closed = true;
   Device_Reset_Pulse(*this);
   Save_Settings(*this, Ini_Path(), true);
 }

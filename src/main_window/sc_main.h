@@ -28,6 +28,9 @@ class TMFrm : public TMFrm_Controls {
   int Design_A1_Buttons_Top = 0, Design_A2_Buttons_Top = 0;
   int Start_Form_Left = 0, Start_Form_Top = 0;
 
+  // Set once the window has closed: a start-up still in a dialog goes no further.
+  bool Closed = false;
+
  private:
   void Deferred_Start();
   void Open_Command_Line_File();

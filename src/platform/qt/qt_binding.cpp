@@ -289,6 +289,11 @@ class Main_Window : public QMainWindow, public Window_Glue {
     }
     if (form().On_Close) form().On_Close();
     e->accept();
+    // The main form's close ends the program, even while a dialog of it is open (exit, not
+    // quit: quit would first ask that dialog to close, and a modal dialog refuses). Queued, so
+    // that a close before the event loop runs still ends it once it runs.
+    if (&form() == reg().main_form)
+      QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
   void showEvent(QShowEvent* e) override {
     QMainWindow::showEvent(e);

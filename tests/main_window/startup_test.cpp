@@ -1,0 +1,132 @@
+// The main window's start-up, its close, and the two receivers of files from outside, run
+// headless against the UI fake.
+#include <gtest/gtest.h>
+
+#include "acquisition/global.h"
+#include "acquisition/sc_thread.h"
+#include "acquisition/usb_func.h"
+#include "calibration/clbr_records.h"
+#include "main_window/busy.h"
+#include "main_window/korvix.h"
+#include "main_window/program_info.h"
+#include "main_window/sc_main.h"
+#include "main_window/sel_lng.h"
+#include "main_window/settings_globals.h"
+#include "support/fake_ui.h"
+
+namespace {
+
+// A program started under `file_name`, with every form, stopped and torn down afterwards.
+class Program_Start : public ::testing::Test {
+ protected:
+  void Start(const std::string& file_name, std::vector<std::string> args = {}) {
+    Program.file_name = file_name;
+    Program.name = file_name.substr(0, file_name.find('.'));
+    Program.folder = "/opt/korvix/";
+    Program.args = std::move(args);
+    setenv("KORVIX_INI", "/nonexistent-folder/korvix.ini", 1);
+    First_Paint = 1;
+    Single_Instance_Event.Set();
+    Create_All_Forms();
+  }
+  void TearDown() override {
+    Scope_Thread.Stop();
+    Destroy_All_Forms();
+    Program = {};
+    unsetenv("KORVIX_INI");
+  }
+  fake::Ui ui;
+};
+
+}  // namespace
+
+TEST_F(Program_Start, TheProgramNamePicksTheDeviceFamily) {
+  const struct {
+    const char* file;
+    int32_t type;
+  } cases[] = {{"korvix", 33}, {"vynard.exe", 53}, {"VyN-test", 53}, {"vy", 33}, {"avyn", 33}};
+  for (const auto& c : cases) {
+    Start(c.file);
+    EXPECT_EQ(WIN_DT, c.type) << c.file;
+    Destroy_All_Forms();
+  }
+}
+
+TEST_F(Program_Start, ConstructorSetsDefaultsAndHidesDebugItemsWithoutSysDebug) {
+  Start("korvix");
+  EXPECT_EQ(A1_Zero, 49152);
+  EXPECT_EQ(Trig_Lev_A1, 49152.0);
+  EXPECT_EQ(A2_Zero, 16384);
+  EXPECT_EQ(LAST_VALID_SYS_CLBR.Get(Gen_Clbr_V2), -27000);
+  EXPECT_EQ(LAST_VALID_SYS_CLBR.Get(DAC_CORR), 64);
+  EXPECT_EQ(Trig_Changed.load(), 1);
+  EXPECT_FALSE(MFrm->Menu_Debug.Visible());
+  EXPECT_FALSE(MFrm->Menu_Debug.Checked());
+  EXPECT_EQ(Debug_Mode, 0);
+  EXPECT_EQ(Clear_Live_Data.load(), 1);
+  EXPECT_EQ(Clear_BG_Data.load(), 1);
+  EXPECT_EQ(Last_Dir, "/opt/korvix/");
+  EXPECT_TRUE(Single_Instance_Event.Is_Set());  // busy until the first paint is done
+}
+
+TEST_F(Program_Start, FirstPaintAsksTheLanguageOnceAndThenGoesIdle) {
+  Start("korvix");
+  MFrm->Menu_Russian.Set_Checked(true);
+  // No INI: the language question comes; the user picks Russian.
+  ui.Expect_Modal("Form_Sel_Lng", [] {
+    Form_Sel_Lng->ComboBox_Sel_Lng.User_Select(1);
+    Form_Sel_Lng->OKButton.User_Click();
+  });
+  MFrm->FormPaint();
+  EXPECT_EQ(Lang_Russian, 1);
+  EXPECT_NE(Usb_Status.load(), 0);  // no driver library: the program starts without instrument
+  EXPECT_EQ(Device_Init_Req.load(), 0);
+  EXPECT_TRUE(MFrm->Timer1.Timer_Enabled());
+  EXPECT_TRUE(MFrm->Timer2.Timer_Enabled());
+  EXPECT_TRUE(Scope_Thread.Running());
+  EXPECT_FALSE(Single_Instance_Event.Is_Set());
+  MFrm->FormPaint();  // a later paint runs none of it again (no second question)
+}
+
+TEST_F(Program_Start, LanguageDialogPicksEnglishWhenOkIsPressedAtOnce) {
+  Start("korvix");
+  MFrm->Menu_Russian.Set_Checked(true);
+  ui.Expect_Modal("Form_Sel_Lng", [] { Form_Sel_Lng->OKButton.User_Click(); });
+  MFrm->FormPaint();
+  EXPECT_TRUE(MFrm->Menu_English.Checked());
+  EXPECT_EQ(Lang_Russian, 0);
+}
+
+TEST_F(Program_Start, HandOversAndDropsFollowTheBusyFlag) {
+  Start("korvix");
+  ui.Expect_Modal("Form_Sel_Lng");
+  MFrm->FormPaint();
+
+  Receive_Handover(0, "/usr/bin/korvix");  // no argument: only raise
+  EXPECT_EQ(ui.raised, 1);
+  Receive_Handover(1, "/data/run1/shot.kvd");
+  EXPECT_EQ(ui.raised, 2);
+  EXPECT_EQ(Last_Dir, "/data/run1/");
+  EXPECT_FALSE(Single_Instance_Event.Is_Set());  // the bracket ends with the work
+
+  ui.Expect_Box("Open File", "/data/run2/notes.txt\r\nUnsupported file format.");
+  Receive_Drop("/data/run2/notes.txt");
+  EXPECT_EQ(Last_Dir, "/data/run2/");
+
+  Single_Instance_Event.Set();  // a dialog is open: hand-overs and drops are dropped silently
+  Receive_Handover(1, "/data/run3/shot.kvd");
+  Receive_Drop("/data/run3/notes.txt");
+  EXPECT_EQ(ui.raised, 2);
+  EXPECT_EQ(Last_Dir, "/data/run2/");
+  EXPECT_TRUE(Single_Instance_Event.Is_Set());
+}
+
+TEST_F(Program_Start, ClosingWithoutInstrumentDoesNotTouchTheDriver) {
+  Start("korvix");
+  ui.Expect_Modal("Form_Sel_Lng");
+  MFrm->FormPaint();
+  ASSERT_NE(Usb_Status.load(), 0);
+  MFrm->FormClose();  // no reset pulse (it would pause the worker and call the driver)
+  Scope_Thread.Stop();
+  EXPECT_FALSE(Scope_Thread.Running());
+}

@@ -1,0 +1,101 @@
+// The program itself, started as a user would: one instance per name, a second start hands its
+// file over and exits, and SIGTERM closes the window and ends the process cleanly.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A fresh runtime and config folder per test, so instances of other tests never meet.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/korvix-program-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    chmod(dir_.c_str(), 0700);
+  }
+  void TearDown() override {
+    for (pid_t p : started_) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  pid_t Start(std::vector<std::string> args = {}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+      setenv("KORVIX_INI", (dir_ + "/korvix.ini").c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      unsetenv("KORVIX_D2XX");
+      std::vector<char*> argv{const_cast<char*>(KORVIX_PROGRAM)};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(KORVIX_PROGRAM, argv.data());
+      _exit(127);
+    }
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // The exit status, or -1 when the process did not end in time.
+  int Wait_Exit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        std::erase(started_, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+  // The first instance is up once its hand-over socket exists.
+  bool Wait_Listening() {
+    for (int i = 0; i < 500; ++i) {
+      for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().extension() == ".sock") return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  std::string dir_;
+  std::vector<pid_t> started_;
+};
+
+}  // namespace
+
+TEST_F(Program, SecondStartHandsOverAndExitsWhileTheFirstRuns) {
+  const pid_t first = Start();
+  ASSERT_TRUE(Wait_Listening());
+  const pid_t second = Start({dir_ + "/shot.kvd"});
+  EXPECT_EQ(Wait_Exit(second, 10s), 0);
+  EXPECT_EQ(Wait_Exit(first, 200ms), -1) << "the first instance must keep running";
+}
+
+TEST_F(Program, SigtermClosesTheWindowAndJoinsTheWorker) {
+  const pid_t first = Start();
+  ASSERT_TRUE(Wait_Listening());
+  std::this_thread::sleep_for(300ms);  // let the start-up run (the language question is open)
+  kill(first, SIGTERM);
+  EXPECT_EQ(Wait_Exit(first, 10s), 0);
+}
