@@ -23,8 +23,9 @@
 
 namespace {
 
-// Far beyond any settings file; a longer file is refused rather than read into memory.
-constexpr size_t Max_Settings_File_Size = 16u << 20;
+// Far beyond any settings file (a few kilobytes); a longer file is refused rather than read
+// and searched key by key.
+constexpr size_t Max_Settings_File_Size = 1u << 20;
 
 std::string Tr(const char* english, const char* russian) {
   return Lang_Russian ? russian : english;

@@ -206,7 +206,7 @@ TEST_F(Settings_Test, RefusedFilesChangeNothingAndSayWhy) {
        "\r\nUse software version 2.xx to open."},
       {"both", "[System]\r\nKorv_KVS_FILE=1\r\n[Common]\r\nExtTrig=1\r\nGrid=0\r\n",
        "\r\nUse software version 2.xx to open."},
-      {"too large", std::string(Kvs_Head) + std::string(17u << 20, ';'), "\r\nInvalid file format."},
+      {"too large", std::string(Kvs_Head) + std::string(2u << 20, ';'), "\r\nInvalid file format."},
   };
   const std::string before = Kvs_Text("before.kvs");
   for (const Case& c : cases) {
