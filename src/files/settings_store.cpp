@@ -1,7 +1,242 @@
 #include "files/settings_store.h"
 
-// The store is not built yet: nothing is read (the defaults stay) and nothing is written.
-bool Load_Settings(TMFrm&, const std::string&, bool) { return false; }
-void Save_Settings(TMFrm&, const std::string&, bool) {}
-void Load_Settings_File(TMFrm&, const std::string&) {}
-void Attach_Settings_File_Handlers(TMFrm&) {}
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "acquisition/frame_record.h"
+#include "acquisition/global.h"
+#include "acquisition/sc_thread.h"
+#include "calibration/clbr_records.h"
+#include "display/colors.h"
+#include "files/ini_store.h"
+#include "files/safe_file.h"
+#include "files/settings_keys.h"
+#include "main_window/busy.h"
+#include "main_window/handover.h"
+#include "main_window/interface_setup.h"
+#include "main_window/sc_main.h"
+#include "main_window/screen_layout.h"
+#include "main_window/settings_globals.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+// Far beyond any settings file (a few kilobytes); a longer file is refused rather than read
+// and searched key by key.
+constexpr size_t Max_Settings_File_Size = 1u << 20;
+
+std::string Tr(const char* english, const char* russian) {
+  return Lang_Russian ? russian : english;
+}
+
+std::string Open_Caption() { return Tr("Open Settings", "Открыть настройки"); }
+std::string Save_Caption() { return Tr("Save Settings", "Сохранить настройки"); }
+constexpr unsigned Stop_Box = ui::MB_OK | ui::MB_ICONSTOP;
+
+void Stop_Message(const std::string& caption, const std::string& text) {
+  ui::Ui().Message_Box(caption, text, Stop_Box);
+}
+
+// The sections a save rebuilds; "System" and any foreign section keep what they hold.
+constexpr const char* Rebuilt_Sections[] = {"Common", "Scope", "Trigger", "SysClbr", "Generator",
+                                            "FFT", "Colors", "Advanced_Set", "Decoders", "NA_AA"};
+
+// The instrument's state for the device-information keys, each shared value read once.
+Device_Info_Snapshot Take_Device_Info() {
+  Device_Info_Snapshot d;
+  d.connected = Device_Connected.load() != 0;
+  if (!d.connected) return d;
+  d.firm_ver = FIRM_VER.load();
+  d.fpga_ver = FPGA_VER.load();
+  d.fpga_dt = FPGA_DT.load();
+  d.fpga_dna = FPGA_DNA.load();
+  d.flash_hash = FLASH_HASH.load();
+  d.on_cnt = ON_CNT.load();
+  d.pin = PIN.load();
+  d.flash_failure = Flash_Failure.load();
+  d.zero_clbr = ZERO_CLBR.load();
+  d.sys_clbr = SYS_CLBR.load();
+  d.vcc = Vcc.load();
+  if (d.sys_clbr) {
+    // The worker copies the record from every status packet: take it while the worker rests.
+    Worker_Pause pause(Scope_Thread);
+    d.sys_record = LAST_VALID_SYS_CLBR;
+  }
+  return d;
+}
+
+// The text of the old-version or invalid-format refusal of a settings file.
+std::string Refusal_Text(const Ini_Store& store, const std::string& name) {
+  std::string text = name + Tr("\r\nInvalid file format.", "\r\nНеверный формат файла.");
+  if (store.Value_Exists("Common", Kvs_V1_Marker))
+    text = name + Tr("\r\nUse software version 1.xx to open.",
+                     "\r\nДля открытия используйте программу версии 1.xx.");
+  if (store.Value_Exists(System_Section, Kvs_V2_Marker))
+    text = name + Tr("\r\nUse software version 2.xx to open.",
+                     "\r\nДля открытия используйте программу версии 2.xx.");
+  return text;
+}
+
+std::string Read_Failure_Text(const std::string& name, Read_Status status,
+                              const std::string& reason) {
+  if (status == Read_Status::Too_Large)
+    return name + Tr("\r\nInvalid file format.", "\r\nНеверный формат файла.");
+  return name + Tr("\r\nCan't read file: ", "\r\nНевозможно прочитать файл: ") + reason + ".";
+}
+
+void Read_Colors(const Ini_Store& store, bool is_ini) {
+  for (const Stored_Color& sc : Stored_Colors) {
+    int32_t& entry = Screen_Colors[static_cast<size_t>(sc.index)];
+    const auto v = store.Try_Integer(Colors_Section, sc.key);
+    if (v && *v >= 0 && *v <= Color_Value_Max) entry = *v;
+    else if (is_ini) entry = sc.set;  // the program INI gives every colour: a gap is the default
+  }
+  Refill_Follower_Colors();
+}
+
+// The file dialogs of the two menu commands start in the last folder and propose .kvs files.
+ui::File_Dialog Settings_Dialog(std::string title, std::string filter, std::string proposed) {
+  ui::File_Dialog d;
+  d.title = std::move(title);
+  d.initial_dir = Folder_Of(Last_Dir);
+  d.default_ext = "kvs";
+  d.filter = std::move(filter);
+  d.file_name = std::move(proposed);
+  return d;
+}
+
+std::string Name_With_Extension(const std::string& path, const char* ext) {
+  return std::filesystem::path(path).filename().replace_extension(ext).string();
+}
+
+}  // namespace
+
+bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
+  Ini_Store store;
+  std::string text, reason;
+  const Read_Status status = Read_Whole_File(file_name, text, Max_Settings_File_Size, &reason);
+  if (status == Read_Status::Ok) {
+    store.Parse(text);
+  } else if (!is_ini) {
+    Stop_Message(Open_Caption(), status == Read_Status::Absent
+                                     ? file_name + Tr("\r\nFile not found.", "\r\nФайл не найден.")
+                                     : Read_Failure_Text(file_name, status, reason));
+    return false;
+  } else if (status != Read_Status::Absent) {
+    // An unreadable program INI counts as none: the defaults stay and the language is asked.
+    Stop_Message(Open_Caption(), Read_Failure_Text(file_name, status, reason));
+  }
+
+  bool recognised = true;
+  if (is_ini) {
+    recognised = store.Value_Exists(System_Section, Ini_Marker);
+  } else if (!store.Value_Exists(System_Section, Kvs_Marker)) {
+    Stop_Message(Open_Caption(), Refusal_Text(store, file_name));
+    return false;
+  }
+
+  const uint8_t kind = is_ini ? In_Ini : In_Kvs;
+  for (const Section_Def& section : Settings_Sections())
+    for (const Key_Def& key : section.keys)
+      if (key.modes.read_in & kind) Read_Key({form, store, section.name, key, is_ini});
+  Read_Colors(store, is_ini);
+  return recognised;
+}
+
+bool Try_Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini,
+                       std::string* reason) {
+  Ini_Store store;
+  if (is_ini) {
+    // The program INI keeps what this save does not write: "System" and foreign sections.
+    std::string text, why;
+    const Read_Status status = Read_Whole_File(file_name, text, Max_Settings_File_Size, &why);
+    if (status == Read_Status::Ok) {
+      store.Parse(text);
+    } else if (status != Read_Status::Absent) {
+      // Never replace a file that could not be read: what it holds would be lost.
+      if (reason)
+        *reason = Tr("Can't read file: ", "Невозможно прочитать файл: ") +
+                  (status == Read_Status::Too_Large ? Tr("file too large", "слишком большой файл") : why) + ".";
+      return false;
+    }
+  }
+  for (const char* section : Rebuilt_Sections) store.Erase_Section(section);
+
+  const Device_Info_Snapshot device = is_ini ? Take_Device_Info() : Device_Info_Snapshot{};
+  const uint8_t kind = is_ini ? In_Ini : In_Kvs;
+  for (const Section_Def& section : Settings_Sections())
+    for (const Key_Def& key : section.keys) {
+      if (!(key.modes.written_in & kind)) continue;
+      if (key.modes.while_connected && !device.connected) continue;
+      Write_Key({form, store, section.name, key, is_ini, &device});
+    }
+  if (is_ini)
+    for (const Stored_Color& sc : Stored_Colors)
+      store.Write_Integer(Colors_Section, sc.key, Screen_Colors[static_cast<size_t>(sc.index)]);
+
+  std::string why;
+  if (Safe_Write_File(file_name, store.Text(), &why)) return true;
+  if (reason) *reason = Tr("Can't write file: ", "Невозможно записать файл: ") + why + ".";
+  return false;
+}
+
+void Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
+  std::string reason;
+  if (!Try_Save_Settings(form, file_name, is_ini, &reason))
+    Stop_Message(Save_Caption(), file_name + "\r\n" + reason);
+}
+
+void Load_Settings_File(TMFrm& form, const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Stop_Message(Open_Caption(), path + Tr("\r\nFile not found.", "\r\nФайл не найден."));
+    return;
+  }
+  close(fd);
+  Load_Settings(form, path, false);
+  Low_V_Div = form.Menu_Low_V_Div.Checked();
+  Setup_Interface(form);
+  Calc_Screen_Geometry(form);
+  Trig_Changed = 1;
+  FFT_Restart_Ave_A1 = 1;
+  FFT_Restart_Ave_A2 = 1;
+  FFT_Recalc_A1 = 1;
+  FFT_Recalc_A2 = 1;
+  Apply_Settings(form);
+}
+
+void Menu_Save_Settings_AsClick(TMFrm& form) {
+  Busy_Bracket busy;
+  ui::File_Dialog d =
+      Settings_Dialog(Save_Caption(), Tr("Settings File (*.kvs)|*.kvs", "Файл настроек (*.kvs)|*.kvs"),
+                      File_View ? Name_With_Extension(Data_File_Name, ".kvs") : "*.kvs");
+  d.overwrite_prompt = true;
+  if (!ui::Ui().Save_File(d)) return;
+  Last_Dir = Folder_Of(d.file_name);
+  // The file is replaced only once the new text is safely written.
+  std::string reason;
+  if (!Try_Save_Settings(form, d.file_name, false, &reason))
+    Stop_Message(Save_Caption(), d.file_name +
+                                     Tr("\r\nCan't open file for writing.",
+                                        "\r\nНевозможно открыть файл для записи.") +
+                                     "\r\n" + reason);
+}
+
+void Menu_Open_SettingsClick(TMFrm& form) {
+  Busy_Bracket busy;
+  ui::File_Dialog d = Settings_Dialog(Open_Caption(),
+                                      Tr("Settings File (*.kvs)|*.kvs|All Files (*.*)|*.*",
+                                         "Файл настроек (*.kvs)|*.kvs|Все файлы (*.*)|*.*"),
+                                      "");
+  d.overwrite_prompt = false;
+  if (!ui::Ui().Open_File(d)) return;
+  Last_Dir = Folder_Of(d.file_name);
+  Load_Settings_File(form, d.file_name);
+}
+
+void Attach_Settings_File_Handlers(TMFrm& form) {
+  form.Menu_Save_Settings_As.On_Click = [&form] { Menu_Save_Settings_AsClick(form); };
+  form.Menu_Open_Settings.On_Click = [&form] { Menu_Open_SettingsClick(form); };
+}

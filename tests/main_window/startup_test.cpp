@@ -126,6 +126,8 @@ TEST_F(Program_Start, ClosingWithoutInstrumentDoesNotTouchTheDriver) {
   ui.Expect_Modal("Form_Sel_Lng");
   MFrm->FormPaint();
   ASSERT_NE(Usb_Status.load(), 0);
+  // The INI folder does not exist: the save says so, and the window still closes.
+  ui.Expect_Box("Save Settings", "/nonexistent-folder/korvix.ini\r\nCan't write file");
   MFrm->FormClose();  // no reset pulse (it would pause the worker and call the driver)
   Scope_Thread.Stop();
   EXPECT_FALSE(Scope_Thread.Running());

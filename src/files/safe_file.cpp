@@ -1,0 +1,158 @@
+#include "files/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+std::string Errno_Text(int err) { return std::generic_category().message(err); }
+
+bool Fail(std::string* error, int err) {
+  if (error) *error = Errno_Text(err);
+  return false;
+}
+
+// The folder part of a path with its trailing separator ("./" for a bare name).
+std::string Folder_Part(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// Follows a chain of symbolic links to the name that is (or will be) the real file. A link to
+// a missing file resolves to that missing name, which the save then creates.
+bool Resolve_Links(std::string& path, int& err) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) {
+      err = errno;
+      return false;
+    }
+    if (static_cast<size_t>(n) >= buf.size()) {  // the link changed under us: read it again
+      continue;
+    }
+    std::string target(buf.data(), static_cast<size_t>(n));
+    path = !target.empty() && target[0] == '/' ? target : Folder_Part(path) + target;
+  }
+  err = ELOOP;
+  return false;
+}
+
+// The process's file-creation mask, read without changing it (umask() cannot be read without
+// setting it, which would race with other threads creating files).
+mode_t Current_Umask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
+bool Write_All(int fd, std::string_view data, int& err) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Safe_Write_File(const std::string& path, std::string_view data, std::string* error) {
+  if (path.empty()) return Fail(error, ENOENT);
+  std::string target = path;
+  int err = 0;
+  if (!Resolve_Links(target, err)) return Fail(error, err);
+
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
+  // Only a regular file is ever replaced: a rename over a device or a folder would destroy it.
+  if (exists && !S_ISREG(old.st_mode)) return Fail(error, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+  const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~Current_Umask());
+
+  const std::string folder = Folder_Part(target);
+  const std::string name = target.substr(folder.size());
+  std::string temp = folder + "." + name + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return Fail(error, errno);
+
+  // Each step runs only while all before it succeeded; the first failure keeps its reason.
+  bool ok = Write_All(fd, data, err);
+  const auto step = [&](auto&& action) {
+    if (ok && action() != 0) {
+      ok = false;
+      err = errno;
+    }
+  };
+  step([&] { return fchmod(fd, mode); });
+  if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    // Keep the old owner where we may; when we may not, the new file stays ours.
+    [[maybe_unused]] const int kept = fchown(fd, old.st_uid, old.st_gid);
+  }
+  step([&] { return fsync(fd); });
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  step([&] { return rename(temp.c_str(), target.c_str()); });
+  if (!ok) {
+    unlink(temp.c_str());
+    return Fail(error, err);
+  }
+  // Make the rename itself durable.
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+Read_Status Read_Whole_File(const std::string& path, std::string& out, size_t limit,
+                            std::string* error) {
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return Read_Status::Absent;
+    if (error) *error = Errno_Text(err);
+    return Read_Status::Failed;
+  }
+  Read_Status status = Read_Status::Ok;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = Errno_Text(errno);
+      status = Read_Status::Failed;
+      break;
+    }
+    if (out.size() + static_cast<size_t>(n) > limit) {
+      status = Read_Status::Too_Large;
+      break;
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (status != Read_Status::Ok) out.clear();
+  return status;
+}

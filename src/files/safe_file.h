@@ -1,0 +1,26 @@
+// Whole-file reading and saving that never loses the old file.
+//
+// A save writes a temporary file in the target's folder, flushes it to disk, gives it the old
+// file's mode (a new file gets 0666 less the umask) and renames it over the target; a symbolic
+// link is followed, so the file it points to is replaced and the link stays. A save that fails
+// at any step removes its temporary file and leaves the target as it was.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Replaces the file at `path` by `data`. False when it could not; `error` (when given) then
+// receives the system's reason.
+bool Safe_Write_File(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+enum class Read_Status {
+  Ok,         // `out` holds the whole file
+  Absent,     // no file of that name
+  Failed,     // the file exists but could not be read (`error` says why)
+  Too_Large,  // the file is longer than the limit; nothing was read
+};
+
+// Reads a whole file of at most `limit` bytes into `out` (emptied first).
+Read_Status Read_Whole_File(const std::string& path, std::string& out, size_t limit,
+                            std::string* error = nullptr);

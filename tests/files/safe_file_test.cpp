@@ -1,0 +1,123 @@
+// Whole-file saving: a save replaces the file in one step or not at all.
+#include "files/safe_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "files/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+mode_t Mode_Of(const fs::path& p) {
+  struct stat st {};
+  stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Nothing but the files named is left in the folder (no temporary file).
+void Expect_Only(const fs::path& dir, std::initializer_list<const char*> names) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    ++n;
+    EXPECT_NE(std::find_if(names.begin(), names.end(),
+                           [&](const char* s) { return e.path().filename() == s; }),
+              names.end())
+        << "left behind: " << e.path();
+  }
+  EXPECT_EQ(n, names.size());
+}
+
+TEST(SafeFile, CreatesAndReplacesKeepingTheMode) {
+  Temp_Dir dir;
+  const fs::path p = dir.path / "a.kvs";
+  const mode_t old_mask = umask(027);
+  ASSERT_TRUE(Safe_Write_File(p, "first"));
+  umask(old_mask);
+  EXPECT_EQ(Slurp(p), "first");
+  EXPECT_EQ(Mode_Of(p), 0640u);
+
+  chmod(p.c_str(), 0604);
+  ASSERT_TRUE(Safe_Write_File(p, "second, longer"));
+  EXPECT_EQ(Slurp(p), "second, longer");
+  EXPECT_EQ(Mode_Of(p), 0604u);
+  Expect_Only(dir.path, {"a.kvs"});
+}
+
+TEST(SafeFile, FollowsSymbolicLinks) {
+  Temp_Dir dir;
+  fs::create_directory(dir.path / "real");
+  Put(dir.path / "real" / "t.ini", "old");
+  fs::create_symlink("real/t.ini", dir.path / "link.ini");
+  fs::create_symlink("link.ini", dir.path / "link2.ini");
+  ASSERT_TRUE(Safe_Write_File(dir.path / "link2.ini", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "link.ini"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "link2.ini"));
+  EXPECT_EQ(Slurp(dir.path / "real" / "t.ini"), "new");
+}
+
+TEST(SafeFile, FailuresLeaveTheOldFileWholeAndSayWhy) {
+  Temp_Dir dir;
+  std::string why;
+  EXPECT_FALSE(Safe_Write_File(dir.path / "no_such_folder" / "x.kvs", "data", &why));
+  EXPECT_FALSE(why.empty());
+
+  fs::create_directory(dir.path / "folder");
+  why.clear();
+  EXPECT_FALSE(Safe_Write_File(dir.path / "folder", "data", &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_TRUE(fs::is_directory(dir.path / "folder"));
+
+  // A write that runs out of room (here: the file-size limit, which holds for root as well).
+  const fs::path p = dir.path / "keep.ini";
+  Put(p, "the old settings");
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
+  why.clear();
+  const bool ok = Safe_Write_File(p, std::string(1000, 'x'), &why);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(Slurp(p), "the old settings");
+  Expect_Only(dir.path, {"keep.ini", "folder"});
+}
+
+TEST(SafeFile, ReadsWholeFilesWithinALimit) {
+  Temp_Dir dir;
+  std::string out = "stale";
+  EXPECT_EQ(Read_Whole_File(dir.path / "none", out, 100), Read_Status::Absent);
+  EXPECT_TRUE(out.empty());
+  Put(dir.path / "f", std::string(100, 'a'));
+  EXPECT_EQ(Read_Whole_File(dir.path / "f", out, 100), Read_Status::Ok);
+  EXPECT_EQ(out.size(), 100u);
+  EXPECT_EQ(Read_Whole_File(dir.path / "f", out, 99), Read_Status::Too_Large);
+  EXPECT_TRUE(out.empty());
+  std::string why;
+  EXPECT_EQ(Read_Whole_File(dir.path.string(), out, 100, &why), Read_Status::Failed);
+  EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
