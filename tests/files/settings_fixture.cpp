@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
@@ -101,7 +102,7 @@ void Set_Fixed_State(TMFrm& f) {
   Dec_Baud_Rate = 9600;
   Dec_CS = 6;
   // NA_AA
-  f.Menu_AA.Set_Checked(true);
+  // (the analyser mode itself stays off: it would force the sine over the AWG mode above)
   f.Menu_AA_R75.Set_Checked(true);
   f.Menu_AA_Imp_Range3.Set_Checked(true);
   f.Menu_IQ_Zoom_5.Set_Checked(true);
@@ -121,6 +122,9 @@ void Set_Fixed_State(TMFrm& f) {
   Set_Screen_Color(Color_Index::Grid, 0x404040);
   // System
   WIN_DT = 53;
+  // What the program would make of these controls (it forces a few, e.g. the sine on the fast
+  // generator ranges), so that loading a file saved from this state gives it back unchanged.
+  Controls_To_Settings(f);
 }
 
 void Set_Connected_Device() {
