@@ -53,6 +53,10 @@ void Bitmap_Canvas::Polyline(std::span<const Canvas_Point> points) {
   raster::Polyline(bitmap_.Surface(), points, raster::Pixel_Of(Pen.Color));
 }
 
+void Bitmap_Canvas::Column_Strokes(int x0, std::span<const int> top, std::span<const int> bottom) {
+  raster::Column_Strokes(bitmap_.Surface(), x0, top, bottom, raster::Pixel_Of(Pen.Color));
+}
+
 void Bitmap_Canvas::Rectangle(int x1, int y1, int x2, int y2) {
   const raster::Surface s = bitmap_.Surface();
   const int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);

@@ -8,6 +8,9 @@
 // - MoveTo sets the pen position; LineTo draws from it up to, not including, the given point and
 //   moves the pen there. Polyline draws the same lines between its points and leaves the pen
 //   where it was.
+// - Column_Strokes paints, in the pen colour, column x0 + i from row top[i] to row bottom[i]
+//   (both included; nothing where top[i] > bottom[i]): the per-column strokes of a dense trace in
+//   one call. The pen stays where it was.
 // - Rectangle, FillRect and Ellipse cover [x1, x2) x [y1, y2): the right and bottom edges are
 //   excluded; corners may come in any order. Rectangle and Ellipse outline with the pen and fill
 //   the inside with the brush (unless clear); FillRect fills the whole area with the brush.
@@ -76,6 +79,7 @@ class Canvas {
   virtual void MoveTo(int x, int y) { pen_pos_ = {x, y}; }
   virtual void LineTo(int x, int y) = 0;
   virtual void Polyline(std::span<const Canvas_Point> points) = 0;
+  virtual void Column_Strokes(int x0, std::span<const int> top, std::span<const int> bottom) = 0;
   virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
   virtual void FillRect(int x1, int y1, int x2, int y2) = 0;
   virtual void Polygon(std::span<const Canvas_Point> points) = 0;
@@ -123,6 +127,7 @@ class Bitmap_Canvas final : public Canvas {
 
   void LineTo(int x, int y) override;
   void Polyline(std::span<const Canvas_Point> points) override;
+  void Column_Strokes(int x0, std::span<const int> top, std::span<const int> bottom) override;
   void Rectangle(int x1, int y1, int x2, int y2) override;
   void FillRect(int x1, int y1, int x2, int y2) override;
   void Polygon(std::span<const Canvas_Point> points) override;

@@ -154,6 +154,48 @@ void Vertical_Span(const Surface& s, int x, int y0, int y1, uint32_t pixel) {
   for (int64_t n = hi - lo; n > 0; --n, p += stride) *p = pixel;
 }
 
+void Column_Strokes(const Surface& s, int x0, std::span<const int> top, std::span<const int> bottom,
+                    uint32_t pixel) {
+  const int64_t count = static_cast<int64_t>(std::min(top.size(), bottom.size()));
+  if (!Usable(s) || count == 0) return;
+  const int64_t first = std::max<int64_t>(0, -int64_t{x0});
+  const int64_t last = std::min<int64_t>(count, int64_t{s.width} - x0);
+  constexpr int Band = 16;  // columns: one cache line of pixels per row
+  const int bottom_row = s.height - 1;
+  const ptrdiff_t stride = s.stride;  // a local: the pixel stores could alias the surface's ints
+  for (int64_t i0 = first; i0 < last; i0 += Band) {
+    const int n = static_cast<int>(std::min<int64_t>(Band, last - i0));
+    int t[Band], b[Band];  // rows of each column clipped to the surface; empty: t > b
+    int r0 = INT32_MAX, r1 = INT32_MIN;
+    for (int j = 0; j < Band; ++j) {
+      t[j] = 1;
+      b[j] = 0;
+      if (j >= n) continue;
+      const int tj = std::max(top[i0 + j], 0), bj = std::min(bottom[i0 + j], bottom_row);
+      if (tj > bj) continue;
+      t[j] = tj;
+      b[j] = bj;
+      r0 = std::min(r0, tj);
+      r1 = std::max(r1, bj);
+    }
+    if (r0 > r1) continue;
+    uint32_t* row = At(s, x0 + i0, r0);
+    // Branch-free: each pixel keeps its value or takes the pen by a mask of all ones or zeros,
+    // which the compiler turns into vector compares and blends.
+    auto blend = [&](int y, int j) {
+      const uint32_t m = (0u - static_cast<uint32_t>(t[j] <= y)) & (0u - static_cast<uint32_t>(y <= b[j]));
+      row[j] = (row[j] & ~m) | (pixel & m);
+    };
+    if (n == Band) {
+      for (int y = r0; y <= r1; ++y, row += stride)
+        for (int j = 0; j < Band; ++j) blend(y, j);
+    } else {
+      for (int y = r0; y <= r1; ++y, row += stride)
+        for (int j = 0; j < n; ++j) blend(y, j);
+    }
+  }
+}
+
 void Horizontal_Span(const Surface& s, int y, int x0, int x1, uint32_t pixel) {
   int64_t lo, hi;
   if (!Usable(s) || y < 0 || y >= s.height || !Span_Inside(x0, x1, s.width, lo, hi)) return;

@@ -45,6 +45,12 @@ void Line(const Surface& s, int x0, int y0, int x1, int y1, uint32_t pixel);
 // Column x from row y0 towards row y1, y1 excluded (either direction): the stroke of one column
 // of a dense trace.
 void Vertical_Span(const Surface& s, int x, int y0, int y1, uint32_t pixel);
+// The strokes of a dense trace: column x0 + i painted from row top[i] to row bottom[i], both
+// included; a column with top[i] > bottom[i] is left out (as many columns as the shorter array
+// has). The same pixels as one Vertical_Span per column, drawn row by row over narrow bands of
+// columns, which keeps the writes in few cache lines.
+void Column_Strokes(const Surface& s, int x0, std::span<const int> top, std::span<const int> bottom,
+                    uint32_t pixel);
 // Row y from column x0 towards column x1, x1 excluded (either direction).
 void Horizontal_Span(const Surface& s, int y, int x0, int x1, uint32_t pixel);
 // Lines between consecutive points, each without its end point (so the last point is not drawn).

@@ -301,6 +301,11 @@ TEST(RecordingCanvas, LogsEachCallWithItsColourAndState) {
   EXPECT_EQ(r.Calls[5].color, 0x010101);
 
   EXPECT_EQ(r.Texts(), std::vector<std::string>{"Vpp = 1.00 V"});
+  const int top[] = {4, 6}, bottom[] = {9, 7};
+  r.Column_Strokes(20, top, bottom);
+  EXPECT_EQ(r.Calls.back().kind, Canvas_Call_Kind::Column_Strokes);
+  EXPECT_EQ(r.Calls.back().points, (std::vector<Canvas_Point>{{20, 4}, {20, 9}, {21, 6}, {21, 7}}));
+  EXPECT_EQ(r.Calls.back().color, Red);
   EXPECT_EQ(r.Of_Kind(Canvas_Call_Kind::LineTo).size(), 1u);
   std::ostringstream os;
   os << line;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,6 +200,49 @@ TEST(RasterSpan, VerticalAndHorizontalSpansExcludeTheirEndAndClip) {
       raster::Horizontal_Span(f.S(), c.at, c.from, c.to, Ink);
     EXPECT_EQ(f.Painted(), c.expected) << c.name << "\n" << f.Picture();
   }
+}
+
+TEST(RasterColumnStrokes, PaintEachColumnFromTopToBottomInclusive) {
+  Surface_Fixture f(6, 5);
+  const std::vector<int> top{0, 2, 3, 4, -10, 1};
+  const std::vector<int> bottom{1, 2, 1, 1000, 0, 3};  // the third column is empty
+  raster::Column_Strokes(f.S(), 0, top, std::span(bottom).first(5), Ink);  // five columns
+  EXPECT_EQ(f.Picture(),
+            "#...#.\n"
+            "#.....\n"
+            ".#....\n"
+            "......\n"
+            "...#..\n");
+}
+
+// Row by row over bands of columns, the same pixels as one span per column.
+TEST(RasterColumnStrokes, MatchOneVerticalSpanPerColumnWhereverTheyAre) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> row(-20, 60), len(-3, 30), count(0, 90), start(-40, 70);
+  constexpr int W = 53, H = 41;  // not a multiple of the band
+  for (int k = 0; k < 300; ++k) {
+    const int n = count(rng), x0 = start(rng);
+    std::vector<int> top(n), bottom(n);
+    for (int i = 0; i < n; ++i) {
+      top[i] = row(rng);
+      bottom[i] = top[i] + len(rng);
+    }
+    Surface_Fixture strokes(W, H), spans(W, H);
+    raster::Column_Strokes(strokes.S(), x0, top, bottom, Ink);
+    for (int i = 0; i < n; ++i)
+      if (top[i] <= bottom[i]) raster::Vertical_Span(spans.S(), x0 + i, top[i], bottom[i] + 1, Ink);
+    ASSERT_EQ(strokes.Picture(), spans.Picture()) << "case " << k;
+  }
+  for (int x0 : {INT_MIN, INT_MAX, -1000000000}) {
+    Surface_Fixture f(W, H);
+    const std::vector<int> top(40, INT_MIN), bottom(40, INT_MAX);
+    raster::Column_Strokes(f.S(), x0, top, bottom, Ink);
+    EXPECT_TRUE(f.Painted().empty()) << x0;
+  }
+  Surface_Fixture f(W, H);
+  const std::vector<int> top(40, INT_MIN), bottom(40, INT_MAX);
+  raster::Column_Strokes(f.S(), W - 3, top, bottom, Ink);
+  EXPECT_EQ(f.Painted().size(), 3u * H);
 }
 
 TEST(RasterRect, FillAndFrameCoverTheHalfOpenRectangleWithCornersInAnyOrder) {

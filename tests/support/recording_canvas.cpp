@@ -1,5 +1,7 @@
 #include "support/recording_canvas.h"
 
+#include <algorithm>
+#include <climits>
 #include <iomanip>
 
 #include "display/bitmap.h"
@@ -11,6 +13,7 @@ const char* Kind_Name(Canvas_Call_Kind k) {
     case Canvas_Call_Kind::MoveTo: return "MoveTo";
     case Canvas_Call_Kind::LineTo: return "LineTo";
     case Canvas_Call_Kind::Polyline: return "Polyline";
+    case Canvas_Call_Kind::Column_Strokes: return "Column_Strokes";
     case Canvas_Call_Kind::Rectangle: return "Rectangle";
     case Canvas_Call_Kind::FillRect: return "FillRect";
     case Canvas_Call_Kind::Polygon: return "Polygon";
@@ -65,6 +68,17 @@ void Recording_Canvas::LineTo(int x, int y) {
 
 void Recording_Canvas::Polyline(std::span<const Canvas_Point> points) {
   Log(Canvas_Call_Kind::Polyline, {points.begin(), points.end()}, Pen.Color);
+}
+
+void Recording_Canvas::Column_Strokes(int x0, std::span<const int> top, std::span<const int> bottom) {
+  std::vector<Canvas_Point> points;
+  const size_t n = std::min(top.size(), bottom.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int x = static_cast<int>(std::clamp<int64_t>(int64_t{x0} + static_cast<int64_t>(i), INT32_MIN, INT32_MAX));
+    points.push_back({x, top[i]});
+    points.push_back({x, bottom[i]});
+  }
+  Log(Canvas_Call_Kind::Column_Strokes, std::move(points), Pen.Color);
 }
 
 void Recording_Canvas::Rectangle(int x1, int y1, int x2, int y2) {

@@ -9,14 +9,15 @@
 #include "display/canvas.h"
 
 enum class Canvas_Call_Kind {
-  MoveTo, LineTo, Polyline, Rectangle, FillRect, Polygon, Ellipse, Pie, TextOut, Draw,
+  MoveTo, LineTo, Polyline, Column_Strokes, Rectangle, FillRect, Polygon, Ellipse, Pie, TextOut, Draw,
   Draw_Transparent
 };
 
 struct Canvas_Call {
   Canvas_Call_Kind kind;
   // LineTo: from, to. Rectangle, FillRect, Ellipse: the two corners as given. Pie: its four
-  // points. Polyline, Polygon: the points. MoveTo, TextOut: the point. Draw, Draw_Transparent:
+  // points. Polyline, Polygon: the points. Column_Strokes: per column its top and its bottom
+  // point. MoveTo, TextOut: the point. Draw, Draw_Transparent:
   // the point, then the source's width and height.
   std::vector<Canvas_Point> points;
   // The colour the call paints in: the font colour for text, the brush colour for FillRect, the
@@ -42,6 +43,7 @@ class Recording_Canvas final : public Canvas {
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void Polyline(std::span<const Canvas_Point> points) override;
+  void Column_Strokes(int x0, std::span<const int> top, std::span<const int> bottom) override;
   void Rectangle(int x1, int y1, int x2, int y2) override;
   void FillRect(int x1, int y1, int x2, int y2) override;
   void Polygon(std::span<const Canvas_Point> points) override;
