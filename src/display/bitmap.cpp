@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
-namespace {
-uint32_t Pixel_Of(int32_t bgr) {
-  const uint32_t c = static_cast<uint32_t>(bgr);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-}  // namespace
-
 void Bitmap::Set_Size(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
-  std::vector<uint32_t> next(static_cast<size_t>(width) * height, Pixel_Of(Brush_Color));
+  std::vector<uint32_t> next(static_cast<size_t>(width) * height, raster::Pixel_Of(Brush_Color));
   for (int y = 0; y < std::min(height, height_); ++y)
     std::copy_n(Row(y), std::min(width, width_), next.data() + static_cast<size_t>(y) * width);
   pixels_.swap(next);

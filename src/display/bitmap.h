@@ -1,25 +1,53 @@
-// An off-screen 32-bit bitmap (0x00RRGGBB, blue in the low byte) that the painters draw into
-// and the plot control shows as it is.
+// An off-screen 32-bit bitmap (pixels 0x00RRGGBB, blue in the low byte) that the painters draw
+// into through its canvas and the plot control shows as it is.
+//
+// A screen bitmap keeps the top byte of its pixels 0. A bitmap of fade codes (the persistence
+// bitmap) keeps a fade code in the top byte of each pixel: every drawing operation writes code 0
+// (a fresh pixel) and the fade pass rewrites the codes through Row(); its canvas draws no text,
+// ellipses or pies.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
+#include "display/canvas.h"
+#include "display/raster.h"
 #include "platform/ctl/controls.h"
+
+enum class Bitmap_Kind { Screen, Fade_Codes };
 
 class Bitmap {
  public:
+  explicit Bitmap(Bitmap_Kind kind = Bitmap_Kind::Screen) : kind_(kind) {}
+  // The canvas refers to its bitmap: bitmaps stay where they were made.
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  Bitmap_Canvas Canvas{*this};
+  // The canvas's brush colour (a colour value 0x00BBGGRR); resizing fills new pixels with it.
+  int32_t& Brush_Color = Canvas.Brush.Color;
+
+  Bitmap_Kind Kind() const { return kind_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // Resizes; new pixels take the brush colour (a colour 0x00BBGGRR as the controls use).
+  // Resizes, keeping the pixels of the common area; new pixels take the brush colour.
   void Set_Size(int width, int height);
-  int32_t Brush_Color = 0xFFFFFF;
-  uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
-  const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+  // Scan-line access, 0 <= y < Height().
+  uint32_t* Row(int y) {
+    assert(y >= 0 && y < height_);
+    return pixels_.data() + static_cast<size_t>(y) * width_;
+  }
+  const uint32_t* Row(int y) const {
+    assert(y >= 0 && y < height_);
+    return pixels_.data() + static_cast<size_t>(y) * width_;
+  }
   void Fill(uint32_t pixel);
+  raster::Surface Surface() { return {pixels_.data(), width_, height_, width_}; }
   ctl::Pixel_View View() const { return {pixels_.data(), width_, height_, width_}; }
 
  private:
+  Bitmap_Kind kind_;
   int width_ = 0, height_ = 0;
   std::vector<uint32_t> pixels_;
 };

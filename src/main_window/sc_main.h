@@ -20,7 +20,7 @@ class TMFrm : public TMFrm_Controls {
   void FormClose();
 
   Bitmap Back_Buffer;         // everything is painted into it, then shown in Image_M
-  Bitmap Persistence_Buffer;  // the accumulated traces
+  Bitmap Persistence_Buffer{Bitmap_Kind::Fade_Codes};  // the accumulated traces
 
   // Design geometry taken by the constructor; start position taken by the first paint.
   int Design_Form_Width = 0, Design_Form_Height = 0;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFont>
-#include <QFontDatabase>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -21,6 +20,7 @@
 #include "platform/qt/qt_close_signals.h"
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_instance_listener.h"
+#include "platform/qt/qt_text_canvas.h"
 #include "platform/qt/qt_ui_services.h"
 #include "platform/single_instance.h"
 
@@ -53,9 +53,7 @@ class Drop_Target : public QObject {
 
 // The screen font the window was laid out for, with its Cyrillic; a condensed sans otherwise.
 void Use_Program_Font(QApplication& app) {
-  const char* tahoma = "/usr/share/wine/fonts/tahoma.ttf";
-  const bool have_tahoma = QFontDatabase::addApplicationFont(tahoma) >= 0;
-  QFont f(have_tahoma ? "Tahoma" : "DejaVu Sans Condensed");
+  QFont f(qtb::Screen_Font_Family());
   f.setPixelSize(11);
   app.setFont(f);
 }
@@ -81,6 +79,8 @@ int main(int argc, char** argv) {
   Init_Number_Format();
   QApplication::setApplicationName(QString::fromStdString(Program.name));
   Use_Program_Font(app);
+  qtb::Qt_Text_Shapes text_shapes;  // text, ellipses and pies of the bitmaps
+  Install_Text_Shapes(&text_shapes);
 
   Qt_Gui_Dispatcher dispatcher;
   Install_Gui_Dispatcher(&dispatcher);
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
   Scope_Thread.Stop();
   ui::Install(nullptr);
   Destroy_All_Forms();
+  Install_Text_Shapes(nullptr);
   Install_Gui_Dispatcher(nullptr);
   return rc;
 }

@@ -1,0 +1,209 @@
+#include "platform/qt/qt_text_canvas.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <algorithm>
+#include <cmath>
+
+#include "display/format_value.h"
+
+namespace qtb {
+namespace {
+
+constexpr const char* Wine_Tahoma = "/usr/share/wine/fonts/tahoma.ttf";
+
+QColor Qt_Color(int32_t color) {
+  const uint32_t c = static_cast<uint32_t>(color);
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QImage Image_Of(const raster::Surface& s) {
+  return QImage(reinterpret_cast<uchar*>(s.bits), s.width, s.height,
+                static_cast<qsizetype>(s.stride) * 4, QImage::Format_RGB32);
+}
+
+// Rounds a value expected in [lo, hi]; NaN or anything outside gives `fallback`.
+int Round_In(double v, int lo, int hi, int fallback) {
+  const int64_t r = Round_To_Int(v);
+  return r == INT64_MIN || r < lo || r > hi ? fallback : static_cast<int>(r);
+}
+
+bool Usable(const raster::Surface& s) { return s.bits && s.width > 0 && s.height > 0; }
+
+// QPainter marks the pixels it writes as opaque in the top byte; the bitmap keeps it 0.
+void Clear_Top_Bytes(const raster::Surface& s, QRect r) {
+  r = r.intersected(QRect(0, 0, s.width, s.height));
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    uint32_t* p = s.bits + static_cast<ptrdiff_t>(y) * s.stride;
+    for (int x = r.left(); x <= r.right(); ++x) p[x] &= 0x00FFFFFFu;
+  }
+}
+
+// A rectangle [x1, x2) x [y1, y2) given in ints, as a QRect that cannot overflow.
+QRect Box(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  auto c = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+  return QRect(QPoint(c(x1), c(y1)), QPoint(c(x2) - 1, c(y2) - 1));
+}
+
+// Whether any part of [x1, x2) x [y1, y2) can be on the surface; QPainter works in floats and
+// is not given shapes of far-away coordinates.
+bool Near(const raster::Surface& s, int x1, int y1, int x2, int y2) {
+  constexpr int64_t margin = 1 << 20;
+  return x2 > -margin && y2 > -margin && x1 < s.width + margin && y1 < s.height + margin &&
+         int64_t{x2} - x1 < 4 * margin && int64_t{y2} - y1 < 4 * margin;
+}
+
+void Set_Shape_Style(QPainter& p, const Canvas_Pen& pen, const Canvas_Brush& brush) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(Qt_Color(pen.Color), 0));  // cosmetic: one pixel
+  if (brush.Style == Brush_Style::Solid)
+    p.setBrush(Qt_Color(brush.Color));
+  else
+    p.setBrush(Qt::NoBrush);
+}
+
+// The outline of an aliased QPainter shape in rect (x, y, w, h) covers x .. x + w; ours stop
+// one pixel short of the right and bottom edges.
+QRectF Shape_Rect(int x1, int y1, int x2, int y2) {
+  return QRectF(x1, y1, double(x2) - x1 - 1, double(y2) - y1 - 1);
+}
+
+// The text cell of a font per pixel of em: the ascent and descent the font declares for whole
+// lines of screen text (its OS/2 "Windows" metrics, which include the internal leading), else
+// those Qt reports.
+struct Cell_Metrics {
+  double ascent = 1, descent = 0;
+};
+Cell_Metrics Cell_Metrics_Of(const QFont& font) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  const QByteArray os2 = raw.isValid() ? raw.fontTable("OS/2") : QByteArray();
+  const double upem = raw.isValid() ? raw.unitsPerEm() : 0;
+  if (os2.size() >= 78 && upem > 0) {
+    auto u16 = [&os2](int at) {
+      return (static_cast<uint8_t>(os2[at]) << 8) | static_cast<uint8_t>(os2[at + 1]);
+    };
+    const double a = u16(74) / upem, d = u16(76) / upem;
+    if (a > 0 && a < 4 && d >= 0 && d < 4) return {a, d};
+  }
+  const QFontMetricsF m(font);
+  const double px = font.pixelSize() > 0 ? font.pixelSize() : 1;
+  return {std::max(m.ascent() / px, 0.1), std::max(m.descent() / px, 0.0)};
+}
+
+struct Cell {
+  int ascent = 0, height = 0;
+};
+Cell Cell_Px(const Cell_Metrics& m, int px) {
+  const int a = Round_In(m.ascent * px, 0, 8 * Max_Font_Height_Px, px);
+  const int d = Round_In(m.descent * px, 0, 8 * Max_Font_Height_Px, 0);
+  return {a, a + d};
+}
+
+}  // namespace
+
+QString Screen_Font_Family() {
+  static const QString family = [] {
+    const int id = QFontDatabase::addApplicationFont(Wine_Tahoma);
+    if (id >= 0) {
+      const QStringList names = QFontDatabase::applicationFontFamilies(id);
+      if (!names.isEmpty()) return names.first();
+    }
+    return QString(Fallback_Font_Family);
+  }();
+  return family;
+}
+
+Qt_Text_Shapes::Qt_Text_Shapes() { Screen_Font_Family(); }
+
+const Qt_Text_Shapes::Resolved& Qt_Text_Shapes::Resolve(const Canvas_Font& f) {
+  if (have_last_ && f == last_) return resolved_;
+  const QString name = QString::fromStdString(f.Name);
+  QFont font(QFontDatabase::hasFamily(name) ? name : QString(Fallback_Font_Family));
+  font.setBold(f.Bold);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  const int h = Font_Height_Px(f);
+  font.setPixelSize(h);
+  const Cell_Metrics cm = Cell_Metrics_Of(font);
+  // The character height is the em; a positive height is the whole cell, ascent and descent.
+  int px = h;
+  if (f.Height > 0) {
+    px = Round_In(h / (cm.ascent + cm.descent), 1, Max_Font_Height_Px, h);
+    while (px > 1 && Cell_Px(cm, px).height > h) --px;
+    font.setPixelSize(px);
+  }
+  const Cell c = Cell_Px(cm, px);
+  resolved_ = {font, c.ascent, c.height};
+  last_ = f;
+  have_last_ = true;
+  return resolved_;
+}
+
+int Qt_Text_Shapes::Text_Width(const Canvas_Font& font, std::string_view text) {
+  if (text.empty()) return 0;
+  const QFontMetrics m(Resolve(font).font);
+  return m.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Qt_Text_Shapes::Text_Out(const raster::Surface& s, int x, int y, std::string_view text,
+                              const Canvas_Font& font, const Canvas_Brush& brush) {
+  if (!Usable(s) || text.empty()) return;
+  const Resolved& r = Resolve(font);
+  const QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QFontMetrics m(r.font);
+  const int width = m.horizontalAdvance(t);
+  const QRect cell = Box(x, y, int64_t{x} + width, int64_t{y} + r.cell_height);
+  // Ink may stand out of the cell (overhangs, synthetic bold).
+  const QRect ink = m.boundingRect(t).translated(cell.left(), cell.top() + r.ascent).adjusted(-2, -2, 2, 2);
+  if (!Near(s, ink.left(), ink.top(), ink.right() + 1, ink.bottom() + 1)) return;
+  QImage img = Image_Of(s);
+  {
+    QPainter p(&img);
+    if (brush.Style == Brush_Style::Solid) p.fillRect(cell, Qt_Color(brush.Color));
+    p.setFont(r.font);
+    p.setPen(Qt_Color(font.Color));
+    p.drawText(QPoint(cell.left(), cell.top() + r.ascent), t);
+  }
+  Clear_Top_Bytes(s, cell.united(ink));
+}
+
+void Qt_Text_Shapes::Ellipse(const raster::Surface& s, int x1, int y1, int x2, int y2,
+                             const Canvas_Pen& pen, const Canvas_Brush& brush) {
+  if (!Usable(s) || x2 <= x1 || y2 <= y1 || !Near(s, x1, y1, x2, y2)) return;
+  QImage img = Image_Of(s);
+  {
+    QPainter p(&img);
+    Set_Shape_Style(p, pen, brush);
+    p.drawEllipse(Shape_Rect(x1, y1, x2, y2));
+  }
+  Clear_Top_Bytes(s, Box(x1, y1, x2, y2).adjusted(-1, -1, 1, 1));
+}
+
+void Qt_Text_Shapes::Pie(const raster::Surface& s, int x1, int y1, int x2, int y2, int x3, int y3,
+                         int x4, int y4, const Canvas_Pen& pen, const Canvas_Brush& brush) {
+  if (!Usable(s) || x2 <= x1 || y2 <= y1 || !Near(s, x1, y1, x2, y2)) return;
+  // The rays through (x3, y3) and (x4, y4) meet the ellipse at the parametric angles QPainter
+  // takes: each ray direction scaled by the semi-axes (y grows downwards on the bitmap).
+  const double cx = (double(x1) + x2) / 2, cy = (double(y1) + y2) / 2;
+  const double a = (double(x2) - x1) / 2, b = (double(y2) - y1) / 2;
+  auto angle = [&](int x, int y) {
+    return std::atan2(-(y - cy) / b, (x - cx) / a) * 180 / M_PI;
+  };
+  const double start = angle(x3, y3);
+  double span = std::fmod(angle(x4, y4) - start, 360.0);
+  if (span <= 0) span += 360;
+  const int start16 = Round_In(start * 16, -360 * 16, 360 * 16, 0);
+  int span16 = Round_In(span * 16, 0, 360 * 16, 360 * 16);
+  if (span16 == 0) span16 = 360 * 16;
+  QImage img = Image_Of(s);
+  {
+    QPainter p(&img);
+    Set_Shape_Style(p, pen, brush);
+    p.drawPie(Shape_Rect(x1, y1, x2, y2), start16, span16);
+  }
+  Clear_Top_Bytes(s, Box(x1, y1, x2, y2).adjusted(-1, -1, 1, 1));
+}
+
+}  // namespace qtb
