@@ -29,17 +29,6 @@
 TMFrm* MFrm = nullptr;
 uint8_t First_Paint = 1;
 
-namespace {
-
-// The first three letters of the program's file name, in capitals, are "VYN": an analyser.
-bool Analyser_Program_Name() {
-  std::string head = Program.file_name.substr(0, 3);
-  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return head == "VYN";
-}
-
-}  // namespace
-
 TMFrm::TMFrm() {
   Wake_Event_Init(Thread_Wake_Event);
   Scope_Thread.Set_Waker([] { Wake_Event_Set(Thread_Wake_Event); });

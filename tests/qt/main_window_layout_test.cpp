@@ -1,0 +1,80 @@
+// The main window's layout through its real window: the frame the window reports, resizing by
+// the user, and the model and language switches reaching the widgets.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdlib>
+
+#include "main_window/interface_setup.h"
+#include "main_window/korvix.h"
+#include "main_window/sc_main.h"
+#include "main_window/screen_layout.h"
+#include "main_window/settings_globals.h"
+#include "platform/qt/qt_binding.h"
+#include "qt_app.h"
+
+namespace {
+
+class Main_Window_Qt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Test_App();
+    setenv("KORVIX_INI", "/nonexistent-korvix-folder/korvix-test.ini", 1);
+    Lang_Russian = 0;
+    Compact_Active = 0;
+    Compact_First = 1;
+    Create_All_Forms();
+    f = MFrm;
+    window = qtb::Window_Of(*f);
+    window->show();
+    QCoreApplication::processEvents();
+    Select_Device_Model(*f, 35);
+  }
+  void TearDown() override {
+    window->hide();  // as at the program's end: the window is closed before the forms go
+    Destroy_All_Forms();
+    MFrm = nullptr;
+  }
+  TMFrm* f = nullptr;
+  QWidget* window = nullptr;
+};
+
+TEST_F(Main_Window_Qt, MenuBarCountsInTheFullViewsMinimum) {
+  ASSERT_GT(f->Height() - f->Client_Height(), 0);  // the menu bar
+  window->resize(200, 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f->Client_Width(), f->Design_Client_Width);
+  EXPECT_EQ(f->Client_Height(), f->Design_Client_Height);
+  // So the V/div blocks keep their design places below the time/div grid.
+  EXPECT_EQ(f->SpeedButton_2V_A1.Top(), f->Design_A1_Buttons_Top);
+}
+
+TEST_F(Main_Window_Qt, UserResizeRecomputesThePlot) {
+  window->resize(1100, 760);
+  QCoreApplication::processEvents();
+  const QWidget* plot = qtb::Widget_Of(f->Image_M);
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->width(), f->Image_M.Width());
+  EXPECT_EQ(f->Back_Buffer.Width(), plot->width());
+  EXPECT_EQ(f->Back_Buffer.Height(), plot->height());
+  EXPECT_EQ(Plot_Width, (plot->width() - 72) / 20 * 20);
+  EXPECT_EQ(Font_Large, 1);
+  EXPECT_GT(f->SpeedButton_2V_A2.Top(), f->Design_A2_Buttons_Top);
+}
+
+TEST_F(Main_Window_Qt, ModelAndLanguageReachTheWidgets) {
+  f->Menu_Mk1.User_Click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(qtb::Widget_Of(f->Panel_Gen_Ctrl)->isVisible());
+  EXPECT_FALSE(qtb::Widget_Of(f->SpeedButton_2V_A2)->isVisible());
+  f->Menu_Russian.User_Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(static_cast<QToolButton*>(qtb::Widget_Of(f->SpeedButton_Run))->text(), "Пуск");
+  EXPECT_EQ(window->findChild<QAction*>("Menu_CH_A2")->text().split('\t').first(),
+            "Канал A2 (генератор)");
+}
+
+}  // namespace
