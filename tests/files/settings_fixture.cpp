@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "acquisition/controls_to_settings.h"
+#include "main_window/interface_setup.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
@@ -123,7 +124,9 @@ void Set_Fixed_State(TMFrm& f) {
   // System
   WIN_DT = 53;
   // What the program would make of these controls (it forces a few, e.g. the sine on the fast
-  // generator ranges), so that loading a file saved from this state gives it back unchanged.
+  // generator ranges, or the generator routing of a model without it), so that loading a file
+  // saved from this state gives it back unchanged.
+  Setup_Interface(f);
   Controls_To_Settings(f);
 }
 

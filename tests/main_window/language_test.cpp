@@ -69,10 +69,14 @@ TEST_F(Language, RussianAndBackRestoresEveryText) {
     EXPECT_EQ(e.control(*f).Caption(), expected) << e.name;
   }
   for (const Caption_Entry& e : Hint_Table()) EXPECT_EQ(e.control(*f).Hint(), e.text.russian);
-  // Everything outside the table keeps its design text.
+  // Everything outside the table keeps its text, but for the captions the control
+  // translation writes in the current language (the V/div headers and the noise range).
+  const std::set<std::string> by_translation = {"SpeedButton_VoltsDiv_A1",
+                                                "SpeedButton_VoltsDiv_A2", "SpeedButton_50uS_Noise"};
   const Texts russian = Snapshot(*f);
   for (const auto& [name, caption] : english.captions)
-    if (!translated.count(name)) EXPECT_EQ(russian.captions.at(name), caption) << name;
+    if (!translated.count(name) && !by_translation.count(name))
+      EXPECT_EQ(russian.captions.at(name), caption) << name;
   EXPECT_EQ(f->Menu_Language.Caption(), "Language");
   EXPECT_EQ(f->SpeedButton_Run.Caption(), "Пуск");
 

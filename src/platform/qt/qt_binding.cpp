@@ -154,7 +154,8 @@ class Combo_Widget : public QComboBox {
   Combo_Widget(Combo_Box& m, QWidget* parent) : QComboBox(parent), m_(m) {}
   void hidePopup() override {
     QComboBox::hidePopup();
-    m_.User_Close_Up();
+    // A widget that outlives its control (the window is being torn down) tells no one.
+    if (reg().control_of.contains(this)) m_.User_Close_Up();
   }
 
  private:
