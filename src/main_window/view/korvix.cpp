@@ -61,6 +61,9 @@ void Use_Program_Font(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a SIGTERM or Ctrl+C from now on takes the window's close path once the
+  // window exists, instead of killing a program that is still starting.
+  Install_Close_Signal_Handlers();
   Init_Program_Info(argc, argv);
 
   Single_Instance instance;
@@ -97,7 +100,6 @@ int main(int argc, char** argv) {
   Qt_Instance_Listener listener(instance, [](int n, const std::string& path) {
     Receive_Handover(n, path);
   });
-  Install_Close_Signal_Handlers();
   Qt_Close_Signals close_signals([window] { window->close(); });
 
   window->show();
