@@ -24,9 +24,14 @@ constexpr std::array<uint16_t, 256> Make_Table() {
 // One entry per value of (register XOR byte) & 0xFF.
 inline constexpr std::array<uint16_t, 256> Crc16_Table = crc16_detail::Make_Table();
 
-// The CRC of `length` bytes.
-uint16_t Crc16_Block(const uint8_t* buffer, size_t length);
 // One step: feeds `byte` into the running register `crc`.
 inline void Crc16_Update(uint8_t byte, uint16_t& crc) {
   crc = static_cast<uint16_t>(Crc16_Table[(crc ^ byte) & 0xFF] ^ (crc >> 8));
+}
+// Feeds `length` bytes into the register `crc` and returns it: the same as that many
+// Crc16_Update steps, eight bytes at a time where it can.
+uint16_t Crc16_Run(uint16_t crc, const uint8_t* buffer, size_t length);
+// The CRC of `length` bytes.
+inline uint16_t Crc16_Block(const uint8_t* buffer, size_t length) {
+  return Crc16_Run(Crc16_Init, buffer, length);
 }

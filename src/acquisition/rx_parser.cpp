@@ -58,24 +58,37 @@ void Rx_Parser::Begin_Body(uint8_t type, size_t record_length) {
   }
 }
 
-size_t Rx_Parser::Take_Run(const uint8_t* src, size_t n, uint8_t* dst) {
-  uint16_t crc = crc_;
-  uint32_t chain = preamble_count_;
-  uint8_t previous = previous_;
-  size_t j = 0;
-  for (; j < n; ++j) {
-    const uint8_t b = src[j];
-    if (b == Packet_Start_Byte && chain >= Preamble_Length) break;
-    crc = static_cast<uint16_t>(Crc16_Table[(crc ^ b) & 0xFF] ^ (crc >> 8));
-    chain = Successor[previous] == b ? chain + 1 : (b == Preamble_Pattern[0] ? 1 : 0);
-    previous = b;
+uint32_t Rx_Parser::Chain_After(const uint8_t* src, size_t end, uint32_t cap) const {
+  // Walk back over the bytes that continue the chain: the count is one per such byte on top
+  // of where the chain began (1 at a chain-opening 0xAA, else 0), or on top of the count
+  // carried in from earlier bytes.
+  uint32_t steps = 0;
+  for (size_t k = end; k-- > 0;) {
+    const uint8_t before = k > 0 ? src[k - 1] : previous_;
+    if (Successor[before] != src[k]) return std::min(cap, steps + (src[k] == Preamble_Pattern[0]));
+    if (++steps >= cap) return cap;
   }
-  if (dst) std::memcpy(dst, src, j);
-  crc_ = crc;
-  preamble_count_ = std::min(chain, Chain_Limit);
-  previous_ = previous;
-  since_start_ += static_cast<uint32_t>(j);
-  return j;
+  return static_cast<uint32_t>(std::min<uint64_t>(cap, uint64_t{preamble_count_} + steps));
+}
+
+size_t Rx_Parser::Take_Run(const uint8_t* src, size_t n, uint8_t* dst) {
+  // A start byte is a 0x00 after a long enough chain: look at the zeros only.
+  size_t stop = n;
+  for (const void* z = std::memchr(src, Packet_Start_Byte, n); z;) {
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(z) - src);
+    if (Chain_After(src, at, Preamble_Length) >= Preamble_Length) {
+      stop = at;
+      break;
+    }
+    z = std::memchr(src + at + 1, Packet_Start_Byte, n - at - 1);
+  }
+  if (stop == 0) return 0;
+  if (dst) std::memcpy(dst, src, stop);
+  crc_ = Crc16_Run(crc_, src, stop);
+  preamble_count_ = Chain_After(src, stop, Chain_Limit);
+  previous_ = src[stop - 1];
+  since_start_ += static_cast<uint32_t>(stop);
+  return stop;
 }
 
 void Rx_Parser::End_Packet(Rx_Sink& sink, Rx_Counts& counts) {

@@ -75,9 +75,11 @@ class Rx_Parser {
   void Begin_Body(uint8_t type, size_t record_length);
   void Body_Byte(uint8_t b);
   void End_Packet(Rx_Sink& sink, Rx_Counts& counts);
-  // Copies and checks bytes inside a packet up to `n` or up to a start byte, whichever comes
-  // first; returns how many it took.
+  // Copies (to `dst`, unless null) and checks bytes inside a packet, up to `n` or up to a start
+  // byte, whichever comes first; returns how many it took.
   size_t Take_Run(const uint8_t* src, size_t n, uint8_t* dst);
+  // The preamble chain count once src[0..end) follow the bytes already seen, at most `cap`.
+  uint32_t Chain_After(const uint8_t* src, size_t end, uint32_t cap) const;
 
   State state_ = State::Hunting;
   uint16_t crc_ = 0;

@@ -203,12 +203,21 @@ TEST(RxParser, AnySplitOfTheStreamGivesTheSameResult) {
   bad_status[100] ^= 0x04;
   const Bytes full = Status(1);
   const Bytes cut(full.begin(), full.begin() + 60);
+  // Inside frame data: 23 chained preamble bytes and a zero (no start), and a status packet
+  // behind a 30-byte preamble (a start that cuts the frame).
+  Bytes no_start = Frame(0x03, 40, Current_Sequence, 8);
+  const Bytes short_chain = Cat({Preamble(23), {0x00}});
+  std::copy(short_chain.begin(), short_chain.end(), no_start.begin() + 30);
+  no_start = Wire_Packet(no_start[25], Bytes(no_start.begin() + 26, no_start.end() - 2));
+  Bytes cut_by_status = Frame(0x03, 200, Current_Sequence, 9);
+  const Bytes inner = Cat({Preamble(6), Status(4)});
+  std::copy(inner.begin(), inner.end(), cut_by_status.begin() + 40);
   const Bytes stream = Cat({{0x12, 0xAA, 0x0F, 0x34}, full, Frame(0x05, 40, Current_Sequence, 5),
                             bad_status, Frame(0x01, 40, 9, 6), cut, Frame(0x15, 40, Current_Sequence, 7),
-                            Status(3), {0x33, 0x44}});
+                            no_start, cut_by_status, Status(3), {0x33, 0x44}});
   const Result whole = Parse(stream, 40);
-  ASSERT_EQ(whole.counts.status_good, 2u);
-  ASSERT_EQ(whole.counts.frames_good, 2u);
+  ASSERT_EQ(whole.counts.status_good, 3u);
+  ASSERT_EQ(whole.counts.frames_good, 3u);
   ASSERT_EQ(whole.counts.crc_errors, 1u);
   ASSERT_GT(whole.counts.lost_bytes, 188u);
 
