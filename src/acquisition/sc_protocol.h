@@ -1,8 +1,75 @@
 // The worker's traffic with the instrument: FPGA configuration, settings packets, waveform
-// uploads and the receive parser.
+// uploads and the receive parser, with the state and the counters they share with the GUI.
+//
+// The four routines run on the worker (Scope_Thread). Their wait loops (acknowledge, start
+// report, FPGA load) park while the GUI pauses the worker and end when it stops. What the GUI
+// thread owns (register image, calibration records, correction table, colours) they read from
+// the worker snapshot; what they must change there they change on the GUI thread through
+// Synchronize.
 #pragma once
 
-void Load_FPGA();           // configures the instrument's FPGA, then applies the settings
-void Send_Settings();       // one settings packet, then its acknowledge wait
-void Send_AWG_Table();      // the generator waveform table
-void Usb_Receive_Parse();   // reads what the driver holds and parses it
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "acquisition/d2xx.h"
+#include "acquisition/link_packets.h"
+
+// Configures the instrument's FPGA by bit-bang, starts it and waits for its start report; then
+// has the settings applied (with the correction table) on the GUI thread. Returns 0, or the
+// driver status that failed the load (Usb_Error is then set; a missing start report sets it
+// too, with 0 returned).
+FT_STATUS Load_FPGA();
+// One settings packet, then its acknowledge wait; Settings_Acked on an acknowledge.
+void Send_Settings();
+// The generator waveform table in 32 acknowledged blocks; Awg_Uploaded, or Usb_Error.
+void Send_AWG_Table();
+// Reads what the driver holds (at most 65536 bytes) and parses it: status packets are handled
+// at once, and the last data frame accepted in the read goes to Process_Frame.
+void Usb_Receive_Parse();
+
+// GUI thread (Sync_Gui_Update): puts the calibration records that status packets brought into
+// Zero_Clbr_Block and LAST_VALID_SYS_CLBR and sets ZERO_CLBR / SYS_CLBR, unless a calibration
+// tool holds the records (Clbr_Rx_Hold) or a write of them is pending. The worker never writes
+// the two globals itself, so the GUI reads them without a lock.
+void Apply_Received_Clbr();
+
+// --- state shared with the GUI thread ---
+extern std::atomic<uint8_t> Ack_Seen;           // an acknowledge came (status packet of kind 3)
+extern std::atomic<uint8_t> Usb_Error;          // a configuration or upload failed: recover
+extern std::atomic<uint8_t> Awg_Uploaded;       // the waveform table is in the instrument
+extern std::atomic<int32_t> FPGA_Load_Percent;  // 0..99 while the FPGA is configured, else 0
+// Seconds since the last good status packet: the supervisor counts, every status zeroes it.
+extern std::atomic<int32_t> Watchdog_Seconds;
+// Raised by the receive path, each consumed by its reader: a status packet (not an
+// acknowledge) came; a frame was processed (busy spinner, zero calibration, frame painter).
+extern std::atomic<uint8_t> Spinner_Status_Tick, Spinner_Frame_Tick, Zero_Clbr_Frame_Tick,
+    Paint_Frame_Tick;
+
+// The generator program's waveform table (only the low 16 bits of each entry are sent). The
+// generator-program loader fills it on the GUI thread under Snapshot_Mutex before it raises
+// Send_AWG_Req; the upload copies it under the same lock.
+extern std::array<int32_t, AWG_Table_Size> AWG_Table;
+
+// --- link counters ---
+// Running counts of the receive path, latched and reset once a second.
+extern std::atomic<uint32_t> Bytes_Read;    // every byte read
+extern std::atomic<uint32_t> Max_Queue;     // largest driver queue seen
+extern std::atomic<uint32_t> Status_Count;  // good status packets
+extern std::atomic<uint32_t> Frames_Good;   // accepted data frames
+extern std::atomic<uint32_t> Crc_Errors;    // packets of either kind with a bad CRC
+extern std::atomic<uint32_t> Lost_Bytes;    // bytes that belong to no good packet
+// Since the start: settings packets sent, and packets of either kind left unacknowledged.
+extern std::atomic<uint32_t> Settings_Sent, Ack_Missing;
+
+// The per-second statistics, each from the counter named beside it.
+extern std::atomic<int32_t> Stat_Displayed_Wps;   // Frames_Drawn
+extern std::atomic<int32_t> Stat_Received_Wps;    // Frames_Good
+extern std::atomic<int32_t> Stat_Extra_Pps;       // Status_Count
+extern std::atomic<int32_t> Stat_Crc_Errors;      // Crc_Errors
+extern std::atomic<int32_t> Stat_Leakage_Bps;     // Lost_Bytes
+extern std::atomic<int32_t> Stat_Driver_Bps;      // Bytes_Read
+extern std::atomic<int32_t> Stat_Driver_Buf_Max;  // Max_Queue
+// The supervisor's once-a-second step: each counter into its statistic, and the counter reset
+// in the same atomic step, so no count falls between the copy and the reset.
+void Latch_Link_Statistics();

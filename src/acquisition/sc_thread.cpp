@@ -78,6 +78,7 @@ void Write_Recorder_Staging() {
 }  // namespace
 
 void Sync_Gui_Update() {
+  Apply_Received_Clbr();
   if (Clear_Live_Data.exchange(0)) Clear_Live_Set();
   if (Clear_BG_Data.exchange(0)) Clear_BG_Set();
   if (Redraw_Req) {

@@ -9,6 +9,7 @@
 
 #include "acquisition/sc_thread.h"
 #include "main_window/settings_globals.h"
+#include "platform/driver_lock.h"
 #include "platform/ui_services.h"
 
 std::atomic<FT_HANDLE> Usb_Handle{nullptr};
@@ -42,12 +43,14 @@ constexpr UCHAR Xon_Char = 0x13, Xoff_Char = 0x17;
 
 // --- calling the driver -----------------------------------------------------------------
 
-// Every driver call goes through here: one call at a time will be held under the driver
-// mutex at this point.
+// Every driver call goes through here, one call at a time: the driver mutex is held for the
+// call alone, so the GUI thread's calls (link probe, reset pulse, re-open) and the worker's
+// never overlap, and neither thread waits longer than one call of the other.
 template <class Fn, class... Args>
 FT_STATUS Call_Driver(Ft_Entry entry, Args... args) {
   const auto fn = reinterpret_cast<Fn>(Ft_Entry_Table[entry].load());
   if (!fn) return FT_DEVICE_NOT_OPENED;
+  std::lock_guard lock(Driver_Mutex);
   return fn(args...);
 }
 

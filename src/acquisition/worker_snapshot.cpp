@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "calibration/clbr.h"
+#include "display/colors.h"
 #include "platform/driver_lock.h"
 
 namespace {
@@ -13,6 +15,10 @@ void Publish_Worker_Snapshot() {
   std::lock_guard lock(Snapshot_Mutex);
   shared.regs = Device_Register_Image;
   shared.frame = frame;
+  shared.zero_clbr = Zero_Clbr_Block;
+  shared.sys_clbr = LAST_VALID_SYS_CLBR;
+  shared.dac_corr_table = Dac_Corr_Table;
+  shared.grid_frame_color = Color_Grid_Frame;
 }
 
 void Take_Worker_Snapshot(Worker_Snapshot& out) {

@@ -32,6 +32,16 @@ TEST(Crc16, UpdateByteByByteAgreesWithTheBlockAcrossAnySplit) {
   uint16_t crc = Crc16_Init;
   for (const char* p = text; *p; ++p) Crc16_Update(static_cast<uint8_t>(*p), crc);
   EXPECT_EQ(crc, 0x4B37);
+
+  // Runs of any length from any offset (the eight-byte steps and the byte steps meet anywhere).
+  std::vector<uint8_t> bytes(100);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 167 + 13);
+  for (size_t from = 0; from < 9; ++from)
+    for (size_t length = 0; from + length <= bytes.size(); ++length) {
+      uint16_t expected = 0x1234;
+      for (size_t i = from; i < from + length; ++i) Crc16_Update(bytes[i], expected);
+      ASSERT_EQ(Crc16_Run(0x1234, bytes.data() + from, length), expected) << from << " " << length;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
 #include "acquisition/link_format.h"
+#include "acquisition/sc_protocol.h"
+#include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
+#include "calibration/clbr.h"
+#include "main_window/settings_globals.h"
 
 namespace link_test {
 
@@ -28,6 +32,32 @@ void Set_Option(const char* name, const char* value) {
 void Reset_Driver() {
   for (const char* o : Options) unsetenv(o);
   Usb_Unload_Driver();
+}
+
+void Reset_Link_State() {
+  for (auto* flag : {&Settings_Acked, &Device_Connected, &Device_Init_Req, &Acq_Run, &Acq_Single,
+                     &Settings_Changed, &Send_AWG_Req, &Redraw_Req, &Overlay_Req, &Drawn_Frame_Tick,
+                     &Usb_Error, &Awg_Uploaded, &Ack_Seen, &Spinner_Status_Tick, &Spinner_Frame_Tick,
+                     &Zero_Clbr_Frame_Tick, &Paint_Frame_Tick, &Write_Zero_Clbr_Req,
+                     &Write_Sys_Clbr_Req, &Send_Dac_Corr_Table_Req, &Clbr_Rx_Hold, &ZERO_CLBR,
+                     &SYS_CLBR})
+    *flag = 0;
+  for (auto* counter : {&Bytes_Read, &Max_Queue, &Status_Count, &Frames_Good, &Crc_Errors,
+                        &Lost_Bytes, &Settings_Sent, &Ack_Missing, &Frames_Drawn})
+    *counter = 0;
+  Reg_Sequence = 0;
+  FPGA_Load_Percent = 0;
+}
+
+std::vector<uint8_t> Wire_Packet(uint8_t type, const std::vector<uint8_t>& body) {
+  const auto preamble = Packet_Preamble();
+  std::vector<uint8_t> wire(preamble.begin(), preamble.end());
+  wire.push_back(type);
+  wire.insert(wire.end(), body.begin(), body.end());
+  const uint16_t crc = Crc16_Block(wire.data() + preamble.size(), wire.size() - preamble.size());
+  wire.push_back(static_cast<uint8_t>(crc));
+  wire.push_back(static_cast<uint8_t>(crc >> 8));
+  return wire;
 }
 
 std::vector<Packet> Split_Packets(const std::vector<uint8_t>& s, size_t n, size_t* lost) {

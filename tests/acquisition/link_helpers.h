@@ -25,6 +25,13 @@ struct Packet {
   uint8_t Kind() const { return body.empty() ? 0xFF : body[0]; }
 };
 
+// Lowers every request and state flag of the link and zeroes its counters and the sequence.
+void Reset_Link_State();
+
+// A packet as the instrument sends it: the preamble, the start byte, the type byte (0x5A) or
+// mask byte, `body` (status payload, or analog bytes, digital bytes and trailer) and the CRC.
+std::vector<uint8_t> Wire_Packet(uint8_t type, const std::vector<uint8_t>& body);
+
 // Splits a received stream into packets, with data frames sized for `record_length`. Bytes
 // outside packets are counted in *lost.
 std::vector<Packet> Split_Packets(const std::vector<uint8_t>& stream, size_t record_length,
