@@ -16,7 +16,6 @@ extern std::atomic<uint8_t> Overlay_Req;       // only the overlay needs redrawi
 extern std::atomic<uint8_t> Device_Init_Req;   // configure the FPGA on the next cycle
 extern std::atomic<uint8_t> Settings_Changed;  // send a settings packet
 extern std::atomic<uint8_t> Send_AWG_Req;      // upload the generator waveform table first
-extern std::atomic<uint8_t> Awg_Uploaded;      // the generator program reached the instrument
 extern std::atomic<uint8_t> Settings_Acked;    // the last settings packet was acknowledged
 extern std::atomic<uint8_t> Device_Connected;  // the instrument reported that it runs
 extern std::atomic<uint8_t> Acq_Run;           // RUN or SINGLE is down

@@ -1,4 +1,5 @@
 // Keys of "Trigger", "Generator", "FFT" and "Decoders".
+#include "acquisition/sc_protocol.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
 #include "files/ini_store.h"

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "acquisition/sc_protocol.h"
 #include "acquisition/controls_to_settings.h"
 #include "main_window/interface_setup.h"
 #include "acquisition/frame_record.h"
