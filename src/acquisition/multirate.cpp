@@ -158,7 +158,7 @@ void Multi_Rate_Reconstruct(Multi_Rate_State& state, const Multi_Rate_Settings& 
     double p[Multi_Rate_Count];
     bool near_edge[Multi_Rate_Count];
     for (int k = 0; k < Multi_Rate_Count; ++k) {
-      int64_t b = Pos_Mod(Round_To_Int(static_cast<double>(j) * 200e6 * Multi_Rate_Period_s[k]), M);
+      int64_t b = Round_To_Int(static_cast<double>(j) * 200e6 * Multi_Rate_Period_s[k]) & (M - 1);
       if (b > half) b = M - b;
       near_edge[k] = b % half < 8;
       // Half the rate itself is no bin of the power spectrum: its neighbour stands in.
