@@ -456,6 +456,7 @@ FFT_Average::FFT_Average(int max_log2) {
 }
 
 double FFT_Window_Weight(int window, int i, int k) {
+  if (k < 1) return 0;
   const int w = Known_Window(window);
   if (w == FFT_Win_Triangular) return Triangular_Window(i, k);
   return Cosine_Window(Windows[w], std::cos(2 * Pi * i / k));
@@ -469,7 +470,7 @@ FFT_Peak FFT_Power_Spectrum(int L, int window, double scale, std::span<const int
                             std::span<double> ring, int32_t& ring_index,
                             std::span<Complex> work, bool peak_from_current) {
   FFT_Peak out;
-  if (L < 1 || L > FFT_Max_Log2) return out;
+  if (L < 1 || L > FFT_Max_Log2 || !std::isfinite(scale)) return out;
   const int M = 1 << L, bins = M / 2;
   if (work.size() < static_cast<size_t>(M) || power_sums.size() < static_cast<size_t>(bins) ||
       ring.size() < static_cast<size_t>(bins) * FFT_Ring_Depth)
@@ -503,7 +504,7 @@ FFT_Peak FFT_Power_Spectrum(int L, int window, double scale, std::span<const int
 
   // Windowed record, rotated by half the transform length (sample i at bins + i, wrapped),
   // padded to M with zeros; the window's weights come block by block.
-  const double s = scale * 8 * 1.52587890625e-11;
+  const double s = scale * 8 * 1.52587890625e-11;  // volts per code: 8 divisions, 65536 codes, uV
   const int mask = M - 1;
   for (int i = K; i < M; ++i) work[(bins + i) & mask] = Complex{};
   const int w_index = Known_Window(window);

@@ -2,10 +2,11 @@
 // spectrum of one channel with its peak, the dB screen codes of a power spectrum and the phase
 // difference of two channels at their peaks.
 //
-// Every function works only on what its caller hands it; the tables behind the transform are
-// built once (Init_FFT_Twiddles, or the first transform) and then only read, so the painter on
-// the GUI thread and the multi-rate stage on the worker may transform at the same time, each
-// with its own work array and averaging state.
+// The functions work on what their caller hands them (only FFT_Phase_Difference leaves its
+// result in globals, for the readouts). The tables behind the transform are built once
+// (Init_FFT_Twiddles, or the first transform) and then only read, so the painter on the GUI
+// thread and the multi-rate stage on the worker may transform at the same time, each with its
+// own work array and averaging state.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +73,8 @@ struct FFT_Peak {
 //               ring_index, the history the bounded average drops its oldest spectrum from.
 //   work:       M complex values; the transform of the windowed record afterwards.
 // The last min(M, count) samples are used; fewer than M are padded with zeros. Nothing is done
-// (and an empty peak returned) for L outside 1..16, no samples, or arrays too small for M.
+// (and an empty peak returned) for L outside 1..16, no samples, a scale that is no number, or
+// arrays too small for M.
 FFT_Peak FFT_Power_Spectrum(int L, int window, double scale, std::span<const int32_t> samples,
                             int count, int start, bool keep, int depth,
                             std::span<double> power_sums, int32_t& counter,
@@ -94,6 +96,7 @@ extern uint8_t Phase_Diff_1_Ok, Phase_Diff_2_Ok;
 void FFT_Phase_Difference(std::span<const Complex> a, std::span<const Complex> b, int points);
 
 // The window's weight of sample i of k, and the power factor applied to the peak power (the
-// reciprocal of the window's noise bandwidth in bins). An unknown window is rectangular.
+// reciprocal of the window's noise bandwidth in bins). An unknown window is rectangular; no
+// samples (k < 1) weigh 0.
 double FFT_Window_Weight(int window, int i, int k);
 double FFT_Window_Power_Factor(int window);

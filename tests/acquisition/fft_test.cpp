@@ -280,6 +280,9 @@ TEST(FftPowerSpectrum, HostileArgumentsNeitherCrashNorReachOutsideTheArrays) {
   EXPECT_EQ(run(10, 1, -1, 1).Valid, 0);  // one sample: nothing but its own offset
   EXPECT_EQ(run(10, 1 << 30, -1, 1).Valid, 1);   // the count is capped at the samples given
   EXPECT_EQ(run(10, 1024, -77, 1).Valid, 1);     // any negative start is a plain array
+  EXPECT_EQ(FFT_Power_Spectrum(10, 0, std::nan(""), codes, 1024, -1, true, 1, avg.Sum, avg.Counter,
+                               avg.Ring, avg.Ring_Index, work, false).Phase,
+            0);
   EXPECT_EQ(run(10, 1024, 1 << 30, 1).Valid, 1);
   for (int depth : {0, -4}) {
     EXPECT_EQ(run(10, 1024, -1, depth).Valid, 1);
@@ -310,6 +313,7 @@ TEST(FftWindows, WeightsAndPowerFactors) {
   EXPECT_DOUBLE_EQ(FFT_Window_Weight(FFT_Win_Triangular, 25, 100), 0.5);
   EXPECT_DOUBLE_EQ(FFT_Window_Weight(FFT_Win_Hamming, 0, 100), 0.08);
   EXPECT_DOUBLE_EQ(FFT_Window_Weight(42, 17, 100), 1);  // unknown: rectangular
+  EXPECT_EQ(FFT_Window_Weight(FFT_Win_Triangular, 0, 0), 0);  // no samples, no weight
   EXPECT_DOUBLE_EQ(FFT_Window_Power_Factor(FFT_Win_Flat_Top), 0.26525198938992045);
   EXPECT_DOUBLE_EQ(FFT_Window_Power_Factor(-1), 1);
   // The power factor is the reciprocal of the window's noise bandwidth in bins.
