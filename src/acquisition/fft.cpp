@@ -11,8 +11,9 @@
 #include "display/format_value.h"
 
 // The butterfly passes are built twice on x86-64: for any processor, and for one with AVX2 and
-// FMA (x86-64-v3); the loader picks the one the machine can run.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// FMA (x86-64-v3); the loader picks the one the machine can run. Not under ThreadSanitizer,
+// whose instrumented pickers would run before its runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define FFT_HOT __attribute__((target_clones("default", "arch=x86-64-v3")))
 #else
 #define FFT_HOT
