@@ -181,6 +181,8 @@ void Recover(TMFrm& form, Recovery_Case fault) {
 }
 
 void Timer1Timer(TMFrm& form) {
+  // A closed window has reset the instrument and saved the INI: nothing more to supervise.
+  if (form.Closed) return;
   Latch_Link_Statistics();
   Count_Watchdog();
   Count_Down_Awg_Message();

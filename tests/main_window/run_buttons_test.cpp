@@ -169,6 +169,9 @@ TEST_F(Run_Buttons, ExitClosesTheWindowThroughItsClosePath) {
   f->Menu_Exit.User_Click();
   EXPECT_TRUE(f->Closed);
   EXPECT_TRUE(std::filesystem::exists(ini_dir.path / "korvix.ini")) << "the INI is saved";
+  // A tick that comes before the program ends starts no recovery behind the closed window.
+  Usb_Error = 1;
+  Tick();
 }
 
 }  // namespace
