@@ -254,6 +254,24 @@ TEST_F(Worker_Thread_Link, PauseHoldsTheFpgaLoadWhichThenCompletes) {
   EXPECT_EQ(Usb_Error, 0);
 }
 
+// The GUI re-opens the link while the load is parked: the load must not go on with the closed
+// handle; the re-open's own request loads the instrument again on the new link.
+TEST_F(Worker_Thread_Link, ReopenDuringAPausedLoadEndsItAndTheNewLinkIsLoaded) {
+  Open();
+  Scope_Thread.Start(Scope_Thread_Execute);
+  ASSERT_TRUE(Pump_Until([] { return FPGA_Load_Percent >= 10; }));
+  {
+    Worker_Pause pause(Scope_Thread);
+    Usb_Close_Device();
+    ASSERT_EQ(Usb_Open_Device(&Usb_Handle), 0);
+    Device_Init_Req = 1;
+  }
+  ASSERT_TRUE(Pump_Until([] { return Settings_Acked == 1; }));
+  EXPECT_EQ(Usb_Error, 0);
+  EXPECT_EQ(Device_Init_Req, 0);
+  EXPECT_EQ(Device_Connected, 1);
+}
+
 TEST_F(Worker_Thread_Link, StopEndsTheAcknowledgeWait) {
   Set_Option("KORVIX_SIM_FAULT", "noack");
   Open();
