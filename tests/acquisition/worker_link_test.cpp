@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -29,42 +28,14 @@ namespace {
 
 using link_test::Set_Option;
 
-class Instrument_Link : public ::testing::Test {
+class Instrument_Link : public link_test::Program_Link {
  protected:
   void SetUp() override {
-    setenv("KORVIX_INI", "/nonexistent/korvix-test.ini", 1);
-    link_test::Reset_Driver();
-    Create_All_Forms();
-    link_test::Reset_Link_State();
-    link_test::Use_Library(KORVIX_SIM);
+    Program_Link::SetUp();
     // A plain oscillogram of A1, 1000 samples of 5 ns, stopped.
     Device_Register_Image = link_test::Oscillogram_Settings(0, 1000, 1);
     Device_Register_Image.Set_Bit(Reg_Run_Control, 0, false);
     Publish_Worker_Snapshot();
-  }
-  void TearDown() override {
-    link_test::Reset_Driver();
-    unsetenv("KORVIX_D2XX");
-    Destroy_All_Forms();
-    MFrm = nullptr;
-  }
-
-  void Open() {
-    Usb_Status = Usb_Open_Device(&Usb_Handle);
-    ASSERT_EQ(Usb_Status, 0);
-    Device_Init_Req = 1;
-  }
-  // Runs worker cycles here until `done` holds; false when it did not within `cycles`.
-  static bool Run_Until(const std::function<bool()>& done, int cycles = 100) {
-    for (int i = 0; i < cycles && !done(); ++i) Scope_Thread_Execute();
-    return done();
-  }
-  static void Run_Cycles(int cycles) {
-    for (int i = 0; i < cycles; ++i) Scope_Thread_Execute();
-  }
-  void Connect() {
-    Open();
-    ASSERT_TRUE(Run_Until([] { return Settings_Acked == 1; }));
   }
   static void Start_Acquisition() {
     Device_Register_Image.Set_Bit(Reg_Run_Control, 0, true);
@@ -199,31 +170,6 @@ TEST_F(Instrument_Link, UploadWaitsForAnAcknowledgedSettingsPacket) {
 
 // --- the real worker thread ---------------------------------------------------------------
 
-// Queues the worker's calls for the GUI thread; the test runs them.
-class Test_Dispatcher : public Gui_Dispatcher {
- public:
-  void Post(std::function<void()> fn) override {
-    std::lock_guard lock(m_);
-    queue_.push_back(std::move(fn));
-  }
-  void Pump() {
-    for (;;) {
-      std::function<void()> fn;
-      {
-        std::lock_guard lock(m_);
-        if (queue_.empty()) return;
-        fn = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      fn();
-    }
-  }
-
- private:
-  std::mutex m_;
-  std::deque<std::function<void()>> queue_;
-};
-
 class Worker_Thread_Link : public Instrument_Link {
  protected:
   void SetUp() override {
@@ -235,17 +181,8 @@ class Worker_Thread_Link : public Instrument_Link {
     Install_Gui_Dispatcher(nullptr);
     Instrument_Link::TearDown();
   }
-  // Serves the worker until `done` holds (false after a generous guard time: never hang).
-  bool Pump_Until(const std::function<bool()>& done) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > guard) return false;
-      dispatcher_.Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-  Test_Dispatcher dispatcher_;
+  bool Pump_Until(const std::function<bool()>& done) { return dispatcher_.Pump_Until(done); }
+  link_test::Test_Dispatcher dispatcher_;
 };
 
 TEST_F(Worker_Thread_Link, WorkerConnectsShowsFramesAndParksWhenPaused) {
