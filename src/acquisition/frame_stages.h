@@ -58,7 +58,6 @@ Trace_Plan Set_Record_Fields(const Frame_Layout& f, const uint8_t* trailer,
 // Stage 4, step 3: A1's new ring samples for the recorder, while it records.
 void Stage_Recorder(const Frame_Layout& f, const uint8_t* trailer, bool high_res,
                     const Sample_Arrays& raw);
-void Forget_Recorder_Position();
 // Stage 4, step 6: the traces; entries past each channel's points are no samples.
 void Fill_Traces(const Trace_Plan& p, int32_t n, const Sample_Arrays& raw, Trace_Set& traces);
 

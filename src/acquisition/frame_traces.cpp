@@ -133,8 +133,6 @@ Trace_Plan Set_Record_Fields(const Frame_Layout& f, const uint8_t* t, const Work
   return p;
 }
 
-void Forget_Recorder_Position() { Rec_Position = -1; }
-
 void Stage_Recorder(const Frame_Layout& f, const uint8_t* t, bool high_res, const Sample_Arrays& raw) {
   if (!Rec_Active) {
     Rec_Count = 0;

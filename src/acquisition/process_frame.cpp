@@ -181,8 +181,3 @@ bool Process_Frame(const Worker_Snapshot& snap, const uint8_t* analog, size_t an
   if (Form_NA_Calibration) Na_Clbr_Step(*Form_NA_Calibration);
   return true;
 }
-
-void Reset_Frame_Processing() {
-  Forget_Recorder_Position();
-  Multi_Rate.Raise_Restart();
-}

@@ -29,8 +29,3 @@ bool Process_Frame(const uint8_t* analog, size_t analog_len, const uint8_t* digi
 // The same with the settings of a given snapshot.
 bool Process_Frame(const Worker_Snapshot& snapshot, const uint8_t* analog, size_t analog_len,
                    const uint8_t* digital, size_t digital_len, const uint8_t* trailer);
-
-// What frame processing keeps between frames: the recorder's ring position and the multi-rate
-// averaging. Forgetting them makes the next frame the first one (the recorder only notes its
-// position, the spectra start a new average).
-void Reset_Frame_Processing();

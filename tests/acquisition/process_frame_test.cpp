@@ -74,8 +74,8 @@ class Process_Frame_Test : public ::testing::Test {
   void SetUp() override {
     FPGA_DT = 33;
     Rec_Active = 0;
+    Frame(0, 0, 0).Process(snap_);  // recording off: the recorder forgets its ring position
     Rec_Count = 0;
-    Reset_Frame_Processing();
     Trace_Buffers.Clear();
     Acq_Frame_Info.Clear();
   }
