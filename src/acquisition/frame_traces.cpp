@@ -30,7 +30,8 @@ void Scale_Parts(int32_t uv, double probe, int32_t& whole, int32_t& micro) {
   micro = m == INT64_MIN ? 0 : static_cast<int32_t>(m);
 }
 
-// A 16-bit code: the high byte's sample plus its low byte (samples of the high byte x 256).
+// The 16-bit code of a pair: its first sample holds the high byte x 256, its second the low byte
+// x 256.
 int32_t High_Res_Code(int32_t high, int32_t low) {
   if (high == No_Sample || low == No_Sample) return No_Sample;
   return high + low / 256;
