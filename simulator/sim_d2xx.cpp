@@ -59,6 +59,85 @@ bool Env_Has_Word(const char* name, const char* word) {
   return list.find(std::string(",") + word + ",") != std::string::npos;
 }
 
+// A positive number from the environment, or `fallback`.
+double Env_Double(const char* name, double fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char* end = nullptr;
+  const double x = std::strtod(v, &end);
+  return *end || !(x > 0) ? fallback : x;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    const size_t end = text.find(separator, from);
+    parts.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) return parts;
+    from = end + 1;
+  }
+}
+
+// "<baud>,<data bits><N|E|O><stop bits>,<words>": the words in hex, separated by blanks, each
+// optionally followed by p (parity bit sent wrong) or s (stop bit sent low). Anything that does
+// not read so leaves D1 with the counter.
+sim::Uart_Line Read_Uart(const char* v) {
+  sim::Uart_Line u;
+  if (!v) return u;
+  const std::vector<std::string> parts = Split(v, ',');
+  if (parts.size() != 3 || parts[1].size() < 3) return u;
+  char* end = nullptr;
+  const double baud = std::strtod(parts[0].c_str(), &end);
+  const std::string& format = parts[1];
+  const int bits = std::atoi(format.substr(0, format.size() - 2).c_str());
+  const char parity = format[format.size() - 2];
+  const int stop = format.back() - '0';
+  if (*end || !(baud > 0) || bits < 2 || bits > 32 || (parity != 'N' && parity != 'E' && parity != 'O') ||
+      stop < 1 || stop > 2)
+    return u;
+  for (const std::string& item : Split(parts[2], ' ')) {
+    if (item.empty()) continue;
+    sim::Uart_Line::Word w;
+    w.value = static_cast<uint32_t>(std::strtoul(item.c_str(), &end, 16));
+    for (; *end; ++end) {
+      if (*end == 'p') w.bad_parity = true;
+      else if (*end == 's') w.low_stop = true;
+      else return {};
+    }
+    u.words.push_back(w);
+  }
+  if (u.words.empty()) return {};
+  u.baud = baud;
+  u.data_bits = bits;
+  u.parity = parity;
+  u.stop_bits = stop;
+  return u;
+}
+
+// "through", "lowpass,<corner Hz>" or "load,<ohms>[,<farads>]"; anything else: through.
+sim::Analyser_Response Read_Analyser(const char* v) {
+  sim::Analyser_Response a;
+  if (!v) return a;
+  const std::vector<std::string> parts = Split(v, ',');
+  const auto number = [&](size_t i, double fallback) {
+    if (i >= parts.size()) return fallback;
+    char* end = nullptr;
+    const double x = std::strtod(parts[i].c_str(), &end);
+    return *end || !(x >= 0) ? fallback : x;
+  };
+  if (parts[0] == "lowpass") {
+    a.kind = sim::Analyser_Response::Kind::Low_Pass;
+    a.corner_hz = number(1, 1e6);
+    if (!(a.corner_hz > 0)) a.corner_hz = 1e6;
+  } else if (parts[0] == "load") {
+    a.kind = sim::Analyser_Response::Kind::Load;
+    a.ohms = number(1, 50);
+    a.farads = number(2, 0);
+  }
+  return a;
+}
+
 sim::Options Read_Options(const std::string& description) {
   sim::Options o;
   o.device_type = static_cast<uint16_t>(Env_Number("KORVIX_SIM_TYPE", description == "Vynard" ? 49 : 33));
@@ -69,6 +148,11 @@ sim::Options Read_Options(const std::string& description) {
   o.no_cts = Env_Has_Word("KORVIX_SIM_FAULT", "nocts");
   o.corrupt_every = static_cast<unsigned>(Env_Number("KORVIX_SIM_CORRUPT", 0));
   o.vcc_raw = static_cast<uint16_t>(Env_Number("KORVIX_SIM_VCC_RAW", 49648));
+  o.inputs.a1_freq_hz = Env_Double("KORVIX_SIM_A1_HZ", sim::A1_Freq_Hz);
+  o.inputs.uart = Read_Uart(std::getenv("KORVIX_SIM_D1_UART"));
+  o.inputs.analyser = Read_Analyser(std::getenv("KORVIX_SIM_ANALYSER"));
+  o.rotate = Env_Number("KORVIX_SIM_ROTATE", 0) != 0;
+  o.garble_every = static_cast<unsigned>(Env_Number("KORVIX_SIM_GARBLE", 0));
   return o;
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include "acquisition/crc16.h"
 #include "acquisition/link_format.h"
+#include "acquisition/range_codes.h"
 #include "acquisition/register_image.h"
 
 namespace sim {
@@ -16,6 +18,9 @@ constexpr size_t Max_Record = 40000;  // samples per channel the instrument's me
 // The four sample rates of a multi-rate (strobe) frame.
 constexpr double Multi_Rates[4] = {200e6, 200e6 * 35 / 36, 200e6 * 29 / 31, 200e6 * 29 / 32};
 constexpr double Roll_Frame_Seconds = 0.05;
+constexpr double Phase_Per_Hz = 703687.44177664;  // DDS word per hertz: 2^48 / 400 MHz
+constexpr int64_t Analyser_Mid = 1 << 19;          // offset of the 20-bit receiver words
+const Inputs Default_Inputs;
 
 uint64_t Reg(const Register_Space& r, Reg_Field f) { return Reg_Read(r.data(), f); }
 
@@ -28,51 +33,88 @@ bool Paired(const Register_Space& r) {
   return Reg(r, Reg_Timebase) > 1 && (Reg(r, Reg_Acq_Mode) & 0xC0);
 }
 
-double Base_uV_Per_Div(uint64_t range) {
-  switch (range) {
-    case 15: return 2000000;
-    case 14: return 1000000;
-    case 9: return 500000;
-    case 10: return 200000;
-    case 7: return 100000;
-    case 6: return 50000;
-    case 3: return 20000;
-    default: return 10000;
-  }
-}
-
-double Gain_Divisor(uint64_t gain) {
-  switch (gain) {
-    case 9: return 2;
-    case 12: return 5;
-    case 13: return 10;
-    case 15: return 20;
-    default: return 1;
-  }
-}
-
-double Input_uV(int channel, double t) {
-  return channel == 0 ? A1_Ampl_uV * std::sin(Two_Pi * A1_Freq_Hz * t)
+double Input_uV(const Inputs& in, int channel, double t) {
+  return channel == 0 ? A1_Ampl_uV * std::sin(Two_Pi * in.a1_freq_hz * t)
                       : A2_Ampl_uV * std::sin(Two_Pi * A2_Freq_Hz * t - std::numbers::pi / 2);
 }
 
-int Logic_Level(int d, double t) {
+int Parity_Of(uint32_t v) { return __builtin_popcount(v) & 1; }
+
+// The serial line at time t: idle high, then each word's start bit, data bits (least
+// significant first), parity bit and stop bits.
+int Uart_Level(const Uart_Line& u, double t) {
+  const double word = u.Word_Seconds();
+  const double period = word * static_cast<double>(u.words.size() + 3);
+  double x = std::fmod(t - Logic_Phase_Seconds, period);
+  if (x < 0) x += period;
+  const auto index = static_cast<size_t>(x / word);
+  if (index >= u.words.size()) return 1;
+  const Uart_Line::Word& w = u.words[index];
+  const auto bit = static_cast<int>((x - static_cast<double>(index) * word) * u.baud);
+  if (bit == 0) return 0;
+  if (bit <= u.data_bits) return static_cast<int>((w.value >> (bit - 1)) & 1);
+  int after = bit - u.data_bits - 1;
+  if (u.parity != 'N') {
+    if (after == 0) {
+      const int parity = Parity_Of(w.value & ((uint64_t{1} << u.data_bits) - 1)) ^ (u.parity == 'O');
+      return parity ^ (w.bad_parity ? 1 : 0);
+    }
+    --after;
+  }
+  return after == 0 && w.low_stop ? 0 : 1;
+}
+
+int Logic_Level(const Inputs& in, int d, double t) {
+  if (d == 0 && in.uart.baud > 0 && !in.uart.words.empty()) return Uart_Level(in.uart, t);
   const auto count = static_cast<int64_t>(std::floor((t - Logic_Phase_Seconds) * Logic_Count_Hz));
   return static_cast<int>((count >> d) & 1);
+}
+
+// The receiver's reading at f: the network analyser's transfer, or for a load the bridge
+// voltage whose reflection the antenna analyser reads with A1's scale and the generator's
+// amplitude.
+std::complex<double> Receiver_Value(const Inputs& in, const Register_Space& r, double uv_per_div_a1,
+                                    double f) {
+  const Analyser_Response& a = in.analyser;
+  using C = std::complex<double>;
+  switch (a.kind) {
+    case Analyser_Response::Kind::Through:
+      return {0.5, 0};
+    case Analyser_Response::Kind::Low_Pass:
+      return 0.5 / C(1, f / a.corner_hz);
+    case Analyser_Response::Kind::Load: {
+      C z(a.ohms, 0);
+      if (a.farads > 0 && f > 0) z += 1.0 / C(0, Two_Pi * f * a.farads);
+      const C gamma = (z - 50.0) / (z + 50.0);
+      const double ampl_mv = static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV));
+      const double mv_per_unit = uv_per_div_a1 * 8 * 0.001;
+      return ampl_mv * (1.0 + gamma) / (4 * mv_per_unit);
+    }
+  }
+  return {};
+}
+
+int64_t Receiver_Word(double v) {
+  if (!std::isfinite(v)) return Analyser_Mid;
+  return std::clamp<int64_t>(std::llround(v * static_cast<double>(Analyser_Mid)) + Analyser_Mid, 0,
+                             2 * Analyser_Mid - 1);
 }
 
 // Turns the inputs into sample codes as the registers set the front ends up.
 class Sampler {
  public:
-  Sampler(const Register_Space& r, uint16_t type, double origin, size_t n)
-      : origin_(origin), dt_(Point_Seconds(r)), n_(n), paired_(Paired(r)),
-        peak_(Reg(r, Reg_Acq_Mode) & 0x80), multi_(Reg(r, Reg_Capture_En) & 0x20) {
+  Sampler(const Register_Space& r, const Inputs& in, uint16_t type, double origin, size_t n)
+      : r_(r), in_(in), origin_(origin), dt_(Point_Seconds(r)), n_(n), paired_(Paired(r)),
+        peak_(Reg(r, Reg_Acq_Mode) & 0x80), multi_(Reg(r, Reg_Capture_En) & 0x20),
+        analyser_(paired_ && (Reg(r, Reg_Sampling) & 0x04)) {
     for (int ch = 0; ch < 2; ++ch) {
       const bool a1 = ch == 0;
-      double uv_div = a1 && (type & 4) ? 100000 : Base_uV_Per_Div(Reg(r, a1 ? Reg_A1_Range : Reg_A2_Range));
-      uv_div /= Gain_Divisor(Reg(r, a1 ? Reg_A1_Atten : Reg_A2_Atten) & 15);
+      double uv_div = a1 && (type & 4) ? 100000
+                                       : Range_Code_uV_Per_Div(static_cast<int>(Reg(r, a1 ? Reg_A1_Range : Reg_A2_Range)));
+      uv_div /= Gain_Code_Divisor(static_cast<int>(Reg(r, a1 ? Reg_A1_Atten : Reg_A2_Atten) & 15));
       zero_[ch] = static_cast<double>(Reg(r, a1 ? Reg_A1_Zero_Pos : Reg_A2_Zero_Pos)) * 16;
       uv_per_code_[ch] = uv_div * 8 / 65536;
+      uv_per_div_[ch] = uv_div;
     }
   }
 
@@ -84,12 +126,23 @@ class Sampler {
   }
 
   uint16_t Code(int ch, double t) const {
-    const double code = zero_[ch] + Input_uV(ch, t) / uv_per_code_[ch];
+    const double code = zero_[ch] + Input_uV(in_, ch, t) / uv_per_code_[ch];
     if (code < 0 || code > 65535) overdriven_[ch] = true;
     return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
   }
 
+  // The receiver words of the sweep point raw sample a belongs to: in-phase and quadrature.
+  std::array<int64_t, 2> Receiver_Words(int64_t a) const {
+    const int64_t point = (a % n_) / 2;
+    const std::complex<double> v = Receiver_Value(in_, r_, uv_per_div_[0], Sweep_Point_Hz(r_, point));
+    return {Receiver_Word(v.real()), Receiver_Word(v.imag())};
+  }
+
   uint8_t Analog_Byte(int ch, int64_t a) const {
+    if (analyser_) {
+      const int64_t word = Receiver_Words(a)[ch];
+      return static_cast<uint8_t>(a % 2 == 0 ? word >> 12 : word >> 4);
+    }
     if (!paired_) return Code(ch, Time_Of(a)) >> 8;
     const double t = Time_Of(a);
     if (peak_) {
@@ -108,11 +161,18 @@ class Sampler {
   }
 
   int Digital_Bit(int d, int64_t a) const {
-    if (!paired_) return Logic_Level(d, Time_Of(a));
+    if (analyser_) {
+      // D1 and D3 carry the in-phase word's low bits, D2 and D4 the quadrature's: bits 3 and 2
+      // with the pair's first sample, bits 1 and 0 with its second.
+      const int64_t word = Receiver_Words(a)[d % 2];
+      const int bit = (a % 2 == 0 ? 2 : 0) + (d < 2 ? 1 : 0);
+      return static_cast<int>((word >> bit) & 1);
+    }
+    if (!paired_) return Logic_Level(in_, d, Time_Of(a));
     const double t = Time_Of(a);
     int lo = 1, hi = 0;
     for (int j = 0; j <= 8; ++j) {
-      const int v = Logic_Level(d, t + dt_ * j / 8);
+      const int v = Logic_Level(in_, d, t + dt_ * j / 8);
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
@@ -121,7 +181,7 @@ class Sampler {
 
   // Fast digital capture: sample j (0..7) of walk position p, at an eighth of the period.
   int Packed_Bit(int d, int64_t p, int j) const {
-    return Logic_Level(d, origin_ + (static_cast<double>(p) + j / 8.0) * dt_);
+    return Logic_Level(in_, d, origin_ + (static_cast<double>(p) + j / 8.0) * dt_);
   }
 
   bool Overdriven(int ch) const { return overdriven_[ch]; }
@@ -130,10 +190,12 @@ class Sampler {
   double Point_Period() const { return dt_; }
 
  private:
+  const Register_Space& r_;
+  const Inputs& in_;
   double origin_, dt_;
   int64_t n_;
-  bool paired_, peak_, multi_;
-  double zero_[2], uv_per_code_[2];
+  bool paired_, peak_, multi_, analyser_;
+  double zero_[2], uv_per_code_[2], uv_per_div_[2];
   mutable bool overdriven_[2] = {false, false};
 };
 
@@ -144,12 +206,27 @@ struct Frame_Plan {
   uint16_t ring_pos = 0;
   bool roll = false;
   int64_t wrapped = 0;      // roll: whole turns of the ring
+  int64_t start = 0;        // raw index of the streams' first sample (the ring's rotation)
 };
 
 // First time at or after `from` when the trigger source crosses its level the chosen way;
 // negative when it never does.
-double Crossing_Time(const Register_Space& r, const Sampler& s, int source, double from) {
+double Crossing_Time(const Register_Space& r, const Inputs& in, const Sampler& s, int source,
+                     double from) {
   const bool falling = Reg(r, Reg_Acq_Mode) & 0x10;
+  if (source == 2 && in.uart.baud > 0 && !in.uart.words.empty()) {
+    // The serial line: the first edge the chosen way, found in steps of a sixteenth of a bit
+    // within two repetitions of its words.
+    const double step = 1 / (16 * in.uart.baud);
+    const double end = from + 2 * in.uart.Word_Seconds() * static_cast<double>(in.uart.words.size() + 3);
+    int level = Uart_Level(in.uart, from);
+    for (double t = from + step; t < end; t += step) {
+      const int next = Uart_Level(in.uart, t);
+      if (next != level && next == (falling ? 0 : 1)) return t;
+      level = next;
+    }
+    return -1;
+  }
   if (source >= 2) {
     if (source > 5) return -1;
     const int d = source - 2;
@@ -164,7 +241,7 @@ double Crossing_Time(const Register_Space& r, const Sampler& s, int source, doub
   const double ampl = a1 ? A1_Ampl_uV : A2_Ampl_uV;
   const double x = s.Input_For_Code(source, 256.0 * static_cast<double>(Reg(r, level_reg))) / ampl;
   if (!(std::fabs(x) < 1)) return -1;
-  const double freq = a1 ? A1_Freq_Hz : A2_Freq_Hz;
+  const double freq = a1 ? in.a1_freq_hz : A2_Freq_Hz;
   const double phase0 = a1 ? 0 : -std::numbers::pi / 2;
   const double target = falling ? std::numbers::pi - std::asin(x) : std::asin(x);
   const double now = std::fmod(Two_Pi * freq * from + phase0, Two_Pi);
@@ -180,8 +257,9 @@ bool Plan_Record(const Register_Space& r, const Capture& c, size_t pre, Frame_Pl
   const double grid = std::ceil(c.nominal_time / dt) * dt;
   plan.origin = grid;
   if (!(Reg(r, Reg_Trig_Flags) & 0x80)) return true;  // free-running
-  const Sampler probe(r, c.device_type, 0, 1);
-  const double t = Crossing_Time(r, probe, static_cast<int>(Reg(r, Reg_Acq_Mode) & 7),
+  const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
+  const Sampler probe(r, in, c.device_type, 0, 1);
+  const double t = Crossing_Time(r, in, probe, static_cast<int>(Reg(r, Reg_Acq_Mode) & 7),
                                  grid + static_cast<double>(pre_points) * dt);
   if (t >= 0) {
     // The last sample before the crossing sits at index pre, the first after it at pre + 1.
@@ -230,7 +308,12 @@ Streams Build_Streams(uint8_t m, size_t n, const Sampler& s, const Frame_Plan& p
   if (m & 4) logic.insert(logic.end(), {0, 1});
   if (m & 8) logic.insert(logic.end(), {2, 3});
   const bool packed = m & 0x10;
-  auto raw_index = [&](int64_t step) { return plan.roll ? Roll_Index(plan, step, size) : step; };
+  // The streams start at raw index `start` and wrap at the record's end; the later records of a
+  // multi-rate frame follow in order.
+  auto raw_index = [&](int64_t step) {
+    if (plan.roll) return Roll_Index(plan, step, size);
+    return step < size ? (plan.start + step) % size : step;
+  };
   std::vector<int64_t> walk(4, 0);
   int bits = 0;
   for (int64_t step = 0; step < steps; ++step) {
@@ -250,8 +333,9 @@ Streams Build_Streams(uint8_t m, size_t n, const Sampler& s, const Frame_Plan& p
     out.analog.push_back(byte);
   }
   if (packed)
-    for (int64_t p = 0; p < size; ++p)
+    for (int64_t step = 0; step < size; ++step)
       for (int d : logic) {
+        const int64_t p = raw_index(step);
         uint8_t byte = 0;
         for (int j = 0; j < 8; ++j) byte |= s.Packed_Bit(d, p, j) << j;
         out.digital.push_back(byte);
@@ -296,10 +380,11 @@ double Record_Seconds(const Register_Space& r) {
   return points * Point_Seconds(r) * (Reg(r, Reg_Capture_En) & 0x20 ? 4 : 1);
 }
 
-double Source_Freq_Hz(const Register_Space& r, int source) {
+double Source_Freq_Hz(const Register_Space& r, int source, const Inputs& in) {
   if (source >= 8) source = 1 + static_cast<int>(Reg(r, Reg_Acq_Mode) & 7);  // the trigger source
+  if (source == 3 && in.uart.baud > 0 && !in.uart.words.empty()) return 0;  // no steady frequency
   switch (source) {
-    case 1: return A1_Freq_Hz;
+    case 1: return in.a1_freq_hz;
     case 2: return A2_Freq_Hz;
     case 3: case 4: case 5: case 6: return Logic_Count_Hz / (2 << (source - 3));
     case 7: return Logic_Count_Hz / 8;  // the D3/D4 pair counts D3
@@ -319,7 +404,14 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c) {
     Plan_Roll(r, c, n, plan);
   else if (!Plan_Record(r, c, pre, plan))
     return {};
-  const Sampler s(r, c.device_type, plan.origin, n);
+  if (!plan.roll && c.rotate) {
+    // The record's trigger sample sits at the write pointer's place in the streams.
+    const auto size = static_cast<int64_t>(n);
+    const int64_t write_pointer = (static_cast<int64_t>(pre) + (int64_t{c.frame_number} + 1) * 7919) % size;
+    plan.start = ((static_cast<int64_t>(pre) - write_pointer) % size + size) % size;
+  }
+  const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
+  const Sampler s(r, in, c.device_type, plan.origin, n);
   const Streams streams = Build_Streams(m, n, s, plan);
 
   std::array<uint8_t, Trailer_Size> t{};
@@ -331,7 +423,10 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c) {
   Put_U16(t.data() + trailer::Tv_Line, 0);
   Put_U32(t.data() + trailer::Event_Time, 0xFFFFFFFF);
   Put_U16(t.data() + trailer::Ring_Position, plan.ring_pos);
-  Put_U16(t.data() + trailer::Ring_Write, static_cast<uint16_t>(pre));  // the record in time order
+  // Without rotation the record goes out in time order (write pointer = pre-trigger count).
+  const auto size = static_cast<int64_t>(n);
+  const int64_t write_pointer = ((static_cast<int64_t>(pre) - plan.start) % size + size) % size;
+  Put_U16(t.data() + trailer::Ring_Write, static_cast<uint16_t>(write_pointer));
   Put_U16(t.data() + trailer::Device_Type, c.device_type);
   Put_U16(t.data() + trailer::Gen_Phase, Generator_Phase(r, plan.origin));
 
@@ -346,6 +441,52 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c) {
   frame.push_back(static_cast<uint8_t>(crc));
   frame.push_back(static_cast<uint8_t>(crc >> 8));
   return frame;
+}
+
+}  // namespace sim
+
+namespace sim {
+
+double Sweep_Point_Hz(const Register_Space& r, int64_t p) {
+  const double mult = static_cast<double>(std::max<uint64_t>(1, Reg(r, Reg_Ext_F_Mult)));
+  const double start = static_cast<double>(Reg(r, Reg_DDS_Start)) / Phase_Per_Hz * mult;
+  // The sweep word is the span shared out over the post-trigger samples (twice as many when the
+  // samples come in pairs); the record's points after the trigger share the span.
+  const int64_t pre = static_cast<int64_t>(Reg(r, Reg_Pretrig_Count));
+  const int64_t post = static_cast<int64_t>(Reg(r, Reg_Post_Trig_Count));
+  const int64_t points = Paired(r) ? (pre + post) / 2 - pre / 2 : post;
+  if (points <= 0) return start;
+  const double span = static_cast<double>(Reg(r, Reg_DDS_Step)) * static_cast<double>(Paired(r) ? 2 * post : post) /
+                      Phase_Per_Hz * mult;
+  return start + static_cast<double>(p) * span / static_cast<double>(points);
+}
+
+bool Garble_Frame(std::vector<uint8_t>& frame, uint32_t choice, uint32_t value) {
+  const size_t body = Preamble_Length + 1;  // the mask byte's place
+  if (frame.size() < body + 1 + Trailer_Size + 2) return false;
+  uint8_t* const t = frame.data() + frame.size() - 2 - Trailer_Size;
+  const uint32_t n = Get_U16(t + 9) + uint32_t{Get_U16(t + 11)};
+  if (n == 0 || n >= 0xFFFF) return false;
+  const auto beyond = static_cast<uint16_t>(n + value % (0x10000 - n));  // n .. 65535
+  switch (choice % 4) {
+    case 0:
+      Put_U16(t + trailer::Ring_Write, beyond);
+      break;
+    case 1:
+      t[trailer::Status] |= 0x01;  // the ring position counts
+      Put_U16(t + trailer::Ring_Position, beyond);
+      break;
+    case 2:  // a longer post-trigger count than the frame carries
+      Put_U16(t + 11, static_cast<uint16_t>(Get_U16(t + 11) + 1 + value % (0xFFFF - n)));
+      break;
+    default:  // A1 switched in the trailer but not in the frame, or the other way round
+      t[trailer::Channel_Mask] ^= 0x01;
+      break;
+  }
+  const uint16_t crc = Crc16_Block(frame.data() + body, frame.size() - 2 - body);
+  frame[frame.size() - 2] = static_cast<uint8_t>(crc);
+  frame[frame.size() - 1] = static_cast<uint8_t>(crc >> 8);
+  return true;
 }
 
 }  // namespace sim

@@ -197,6 +197,8 @@ void Instrument::Start(double now) {
   next_frame_ = run_start_ = clock_;
   if (!options_.no_start) Send_Status(status::Kind_Started, now);
   packets_sent_ = 0;
+  frames_built_ = 0;
+  garble_seed_ = 0x2545F491;
 }
 
 // The same start detection as the program's receiver: at least 24 chained preamble bytes,
@@ -288,7 +290,7 @@ void Instrument::Send_Status(uint8_t kind, double now) {
 
   const int source = regs_[0x30] & 0x0F;
   const bool period = regs_[0x30] & 0x10;
-  const double f = Source_Freq_Hz(regs_, source);
+  const double f = Source_Freq_Hz(regs_, source, options_.inputs);
   uint32_t count = 0, ticks = 0;
   uint8_t flags = static_cast<uint8_t>(source | (period ? 0x10 : 0));
   if (f <= 0) {
@@ -342,10 +344,19 @@ void Instrument::Produce_Until(double t) {
     for (const Packet& p : out_) backlog += p.bytes.size() - p.read;
     std::vector<uint8_t> frame;
     if (backlog < Max_Backlog) {
-      Capture c{&regs_, options_.device_type, clock_, run_start_};
+      Capture c{&regs_, options_.device_type, clock_, run_start_, &options_.inputs,
+                options_.rotate, frames_built_};
       frame = Build_Data_Frame(c);
     }
     if (!frame.empty()) {
+      ++frames_built_;
+      if (options_.garble_every && frames_built_ % options_.garble_every == 0) {
+        // xorshift: the same run of damage every time
+        garble_seed_ ^= garble_seed_ << 13;
+        garble_seed_ ^= garble_seed_ >> 17;
+        garble_seed_ ^= garble_seed_ << 5;
+        Garble_Frame(frame, garble_seed_ >> 16, garble_seed_);
+      }
       if (options_.corrupt_every && ++packets_sent_ % options_.corrupt_every == 0) frame.back() ^= 0xFF;
       Send(std::move(frame), true, clock_);
     }

@@ -22,6 +22,9 @@ struct Options {
   bool no_cts = false;         // does not assert CTS
   unsigned corrupt_every = 0;  // every Nth packet after the start report has a bad CRC
   uint16_t vcc_raw = 49648;    // about 5.0 V
+  Inputs inputs;               // what the inputs carry
+  bool rotate = false;         // records leave the ring rotated
+  unsigned garble_every = 0;   // every Nth data frame carries an inconsistent trailer
 };
 
 class Instrument {
@@ -94,6 +97,8 @@ class Instrument {
   std::vector<uint8_t> awg_memory_ = std::vector<uint8_t>(4096);
   bool awg_running_ = false;
   uint32_t packets_sent_ = 0;
+  uint32_t frames_built_ = 0;
+  uint32_t garble_seed_ = 0x2545F491;
   double clock_ = 0;          // the instrument's time (virtual when unpaced)
   double next_status_ = 0, next_frame_ = 0, run_start_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+Clbr_File_Header Na_Clbr_Header, Aa_Clbr_Header;
 std::vector<Complex> Na_Clbr_Data(Clbr_Points_Max), Aa_Clbr_E1(Clbr_Points_Max),
     Aa_Clbr_E2(Clbr_Points_Max), Aa_Clbr_E3(Clbr_Points_Max);
 

@@ -2,7 +2,9 @@
 // arrays, the file-name texts, and the complex numbers the analyser maths works in.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,19 @@ Complex operator/(Complex a, Complex b);
 
 constexpr int Clbr_Points_Max = 10000;
 
-// Network-analyser reference and antenna-analyser error terms, Clbr_Points_Max each.
+// The 25-word header of an analyser calibration file and of its image in memory: word 0 the
+// point count P (0 = no calibration loaded), word 1 the start frequency in Hz, word 2 the
+// frequency word that turns a frequency into a point index, (f - word 1) x P / word 2; words 3
+// to 6 the generator set-up the calibration was taken with.
+struct Clbr_File_Header {
+  static constexpr int Words = 25;
+  std::array<uint32_t, Words> Word{};
+};
+
+// Network-analyser reference and antenna-analyser error terms, Clbr_Points_Max each, with
+// their headers. The GUI thread writes them (calibration files and tools) under
+// Snapshot_Mutex; frame processing reads them under the same lock.
+extern Clbr_File_Header Na_Clbr_Header, Aa_Clbr_Header;
 extern std::vector<Complex> Na_Clbr_Data, Aa_Clbr_E1, Aa_Clbr_E2, Aa_Clbr_E3;
 
 extern std::string NA_Clbr_File, AA_Clbr_File;  // calibration files the settings name

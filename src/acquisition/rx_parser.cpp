@@ -105,6 +105,10 @@ void Rx_Parser::End_Packet(Rx_Sink& sink, Rx_Counts& counts) {
     return;
   }
   if (!sink.Accept_Frame(receiving_->trailer.data())) return;
+  if (!sink.Frame_Consistent(receiving_->trailer.data(), analog_len_, digital_len_)) {
+    counts.lost_bytes += since_start_;
+    return;
+  }
   ++counts.frames_good;
   receiving_->analog_len = analog_len_;
   receiving_->digital_len = digital_len_;

@@ -34,6 +34,12 @@ class Rx_Sink {
   // A data frame whose CRC checked: true keeps it as the accepted frame. `trailer` holds
   // Trailer_Size bytes.
   virtual bool Accept_Frame(const uint8_t* trailer) = 0;
+  // An accepted frame whose parts agree with its trailer; one that does not is dropped and its
+  // bytes counted as lost.
+  virtual bool Frame_Consistent(const uint8_t* /*trailer*/, size_t /*analog_len*/,
+                                size_t /*digital_len*/) {
+    return true;
+  }
 };
 
 // The accepted frame, valid until a later frame is accepted.

@@ -150,6 +150,9 @@ class Link_Sink final : public Rx_Sink {
   bool Accept_Frame(const uint8_t* t) override {
     return t[trailer::Sequence] == Reg_Sequence.load() && Acq_Run;
   }
+  bool Frame_Consistent(const uint8_t* t, size_t analog_len, size_t digital_len) override {
+    return Frame_Is_Consistent(t, analog_len, digital_len);
+  }
 };
 
 // --- after a read that accepted a frame ---------------------------------------------------

@@ -46,3 +46,8 @@ class TForm_CLBR : public ctl::Form {
 };
 
 extern TForm_CLBR* Form_CLBR;
+
+// Per-frame hook, called by frame processing on the acquisition thread after the frame's
+// statistics whenever it has analog points: while the system calibration runs it analyses the
+// converters from the traces; it changes neither the frame record nor the traces.
+void Sys_Clbr_Analyse_ADC(TForm_CLBR& form);

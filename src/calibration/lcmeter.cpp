@@ -3,3 +3,6 @@
 TForm_LCMeter* Form_LCMeter = nullptr;
 
 TForm_LCMeter::TForm_LCMeter() : ctl::Form("Form_LCMeter") { Set_Client_Size(320, 200); }
+
+// The LC meter does not measure yet: no step to take.
+void Lc_Meter_Step(TForm_LCMeter&) {}

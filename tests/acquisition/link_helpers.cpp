@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
@@ -11,13 +13,17 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
 #include "calibration/clbr.h"
+#include "main_window/korvix.h"
+#include "main_window/sc_main.h"
 #include "main_window/settings_globals.h"
 
 namespace link_test {
 
 namespace {
-const char* const Options[] = {"KORVIX_SIM_DEVICES", "KORVIX_SIM_TYPE", "KORVIX_SIM_FAULT",
-                               "KORVIX_SIM_CORRUPT", "KORVIX_SIM_VCC_RAW", "KORVIX_SIM_PACED"};
+const char* const Options[] = {"KORVIX_SIM_DEVICES", "KORVIX_SIM_TYPE",   "KORVIX_SIM_FAULT",
+                               "KORVIX_SIM_CORRUPT", "KORVIX_SIM_VCC_RAW", "KORVIX_SIM_PACED",
+                               "KORVIX_SIM_A1_HZ",   "KORVIX_SIM_ROTATE",  "KORVIX_SIM_GARBLE",
+                               "KORVIX_SIM_D1_UART", "KORVIX_SIM_ANALYSER"};
 }
 
 void Use_Library(const char* path) { setenv("KORVIX_D2XX", path, 1); }
@@ -147,6 +153,54 @@ void Send_Settings(const Register_Image& img) {
   Write_Bytes({preamble.begin(), preamble.end()});
   Write_Bytes(Block_Write_Body(blocks));
 }
+
+std::vector<size_t> Inner_Runs(const std::vector<int>& v) {
+  std::vector<size_t> runs;
+  size_t start = 0;
+  for (size_t i = 1; i <= v.size(); ++i)
+    if (i == v.size() || v[i] != v[start]) {
+      runs.push_back(i - start);
+      start = i;
+    }
+  if (runs.size() < 3) return {};
+  return {runs.begin() + 1, runs.end() - 1};
+}
+
+void Program_Link::SetUp() {
+  setenv("KORVIX_INI", "/nonexistent/korvix-test.ini", 1);
+  Reset_Driver();
+  Create_All_Forms();
+  Reset_Link_State();
+  Use_Library(KORVIX_SIM);
+}
+
+void Program_Link::TearDown() {
+  Reset_Driver();
+  unsetenv("KORVIX_D2XX");
+  Destroy_All_Forms();
+  MFrm = nullptr;
+}
+
+void Program_Link::Open() {
+  Usb_Status = Usb_Open_Device(&Usb_Handle);
+  ASSERT_EQ(Usb_Status, 0);
+  Device_Init_Req = 1;
+}
+
+bool Program_Link::Run_Until(const std::function<bool()>& done, int cycles) {
+  for (int i = 0; i < cycles && !done(); ++i) Scope_Thread_Execute();
+  return done();
+}
+
+void Program_Link::Run_Cycles(int cycles) {
+  for (int i = 0; i < cycles; ++i) Scope_Thread_Execute();
+}
+
+void Program_Link::Connect() {
+  Open();
+  ASSERT_TRUE(Run_Until([] { return Settings_Acked == 1; }));
+}
+
 
 Register_Image Oscillogram_Settings(uint8_t seq, uint16_t n, uint32_t k) {
   Register_Image img;

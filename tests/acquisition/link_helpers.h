@@ -2,10 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "acquisition/register_image.h"
+#include "platform/worker.h"
 
 namespace link_test {
 
@@ -49,5 +55,25 @@ void Send_Settings(const Register_Image& img);
 // An image in which a plain free-running oscillogram of `n` samples of A1 is asked for:
 // sequence `seq`, 1 V/div, zero in the middle, k x 5 ns per sample.
 Register_Image Oscillogram_Settings(uint8_t seq, uint16_t n, uint32_t k);
+
+// Lengths of the runs of equal values, without the first and last (cut by the record's ends).
+std::vector<size_t> Inner_Runs(const std::vector<int>& v);
+
+// A test that runs the program's worker cycle against the simulated instrument on the test
+// thread, which plays the GUI thread as well: the forms exist, the link state starts reset and
+// the simulator is the driver library.
+class Program_Link : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Opens the simulator and asks for the FPGA configuration.
+  void Open();
+  // Runs worker cycles here until `done` holds; false when it did not within `cycles`.
+  static bool Run_Until(const std::function<bool()>& done, int cycles = 100);
+  static void Run_Cycles(int cycles);
+  // Opens, then runs until the first settings packet is acknowledged.
+  void Connect();
+};
+
 
 }  // namespace link_test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/crc16.h"
 #include "acquisition/link_format.h"
 #include "link_helpers.h"
 
@@ -26,6 +27,8 @@ struct Log_Sink : Rx_Sink {
     events.push_back("frame " + std::to_string(t[trailer::Sequence]) + (keep ? " kept" : " dropped"));
     return keep;
   }
+  // Frames whose trailer starts with 0xEE disagree with themselves.
+  bool Frame_Consistent(const uint8_t* t, size_t, size_t) override { return t[0] != 0xEE; }
 };
 
 Bytes Status(uint8_t kind) {
@@ -174,6 +177,21 @@ TEST(RxParser, OnlyFramesTheSinkKeepsCountAndOnlyTheLastIsKept) {
   EXPECT_EQ(r.events, (std::vector<std::string>{"frame 7 kept", "frame 6 dropped", "frame 7 kept",
                                                 "frame 6 dropped"}));
   EXPECT_EQ(r.analog, Bytes(second.begin() + 26, second.begin() + 126));
+}
+
+TEST(RxParser, FrameThatDisagreesWithItselfIsLostAndLeavesTheKeptOneInPlace) {
+  const Bytes first = Frame(0x01, 100, Current_Sequence, 1);
+  Bytes odd = Frame(0x01, 100, Current_Sequence, 2);
+  const size_t trailer_at = Preamble_Length + 2 + 100;
+  odd[trailer_at] = 0xEE;
+  const uint16_t crc = Crc16_Block(odd.data() + Preamble_Length + 1, odd.size() - Preamble_Length - 3);
+  odd[odd.size() - 2] = static_cast<uint8_t>(crc);
+  odd[odd.size() - 1] = static_cast<uint8_t>(crc >> 8);
+  const Result r = Parse(Cat({first, odd}), 100);
+  EXPECT_EQ(r.counts.frames_good, 1u);
+  EXPECT_EQ(r.counts.crc_errors, 0u);
+  EXPECT_EQ(r.counts.lost_bytes, odd.size());
+  EXPECT_EQ(r.analog, Bytes(first.begin() + 26, first.begin() + 126));
 }
 
 TEST(RxParser, NewStartCutsThePacketInProgress) {

@@ -15,6 +15,7 @@
 
 namespace {
 
+using link_test::Inner_Runs;
 using link_test::Packet;
 
 constexpr uint16_t N = 10000;  // record length of the test oscillograms
@@ -252,19 +253,6 @@ TEST_F(Simulator, LogicTriggerReportsItsEdgeInOversampledBits) {
     EXPECT_LE(edge, 8);  // sample pre is before the edge, sample pre + 1 after it
     EXPECT_EQ(w, static_cast<uint16_t>(0xFFFF << edge)) << std::hex << w;
   }
-}
-
-// Lengths of the runs of equal values, without the first and last (cut by the record's ends).
-std::vector<size_t> Inner_Runs(const std::vector<int>& v) {
-  std::vector<size_t> runs;
-  size_t start = 0;
-  for (size_t i = 1; i <= v.size(); ++i)
-    if (i == v.size() || v[i] != v[start]) {
-      runs.push_back(i - start);
-      start = i;
-    }
-  if (runs.size() < 3) return {};
-  return {runs.begin() + 1, runs.end() - 1};
 }
 
 TEST_F(Simulator, LogicChannelsInterleavedWithTheAnalogBytes) {

@@ -29,42 +29,14 @@ namespace {
 
 using link_test::Set_Option;
 
-class Instrument_Link : public ::testing::Test {
+class Instrument_Link : public link_test::Program_Link {
  protected:
   void SetUp() override {
-    setenv("KORVIX_INI", "/nonexistent/korvix-test.ini", 1);
-    link_test::Reset_Driver();
-    Create_All_Forms();
-    link_test::Reset_Link_State();
-    link_test::Use_Library(KORVIX_SIM);
+    Program_Link::SetUp();
     // A plain oscillogram of A1, 1000 samples of 5 ns, stopped.
     Device_Register_Image = link_test::Oscillogram_Settings(0, 1000, 1);
     Device_Register_Image.Set_Bit(Reg_Run_Control, 0, false);
     Publish_Worker_Snapshot();
-  }
-  void TearDown() override {
-    link_test::Reset_Driver();
-    unsetenv("KORVIX_D2XX");
-    Destroy_All_Forms();
-    MFrm = nullptr;
-  }
-
-  void Open() {
-    Usb_Status = Usb_Open_Device(&Usb_Handle);
-    ASSERT_EQ(Usb_Status, 0);
-    Device_Init_Req = 1;
-  }
-  // Runs worker cycles here until `done` holds; false when it did not within `cycles`.
-  static bool Run_Until(const std::function<bool()>& done, int cycles = 100) {
-    for (int i = 0; i < cycles && !done(); ++i) Scope_Thread_Execute();
-    return done();
-  }
-  static void Run_Cycles(int cycles) {
-    for (int i = 0; i < cycles; ++i) Scope_Thread_Execute();
-  }
-  void Connect() {
-    Open();
-    ASSERT_TRUE(Run_Until([] { return Settings_Acked == 1; }));
   }
   static void Start_Acquisition() {
     Device_Register_Image.Set_Bit(Reg_Run_Control, 0, true);
