@@ -248,14 +248,17 @@ TEST_F(Worker_Thread_Link, StopEndsTheAcknowledgeWait) {
   Set_Option("KORVIX_SIM_FAULT", "noack");
   Open();
   Scope_Thread.Start(Scope_Thread_Execute);
-  ASSERT_TRUE(Pump_Until([] { return Device_Connected == 1; }));
-  // The acknowledge wait clears Ack_Seen when it begins.
+  // The first settings packet after the start goes unacknowledged; then the worker only reads.
+  ASSERT_TRUE(Pump_Until([] { return Ack_Missing >= 1; }));
+  const uint32_t sent = Settings_Sent, missing = Ack_Missing;
+  // The next packet's acknowledge wait clears Ack_Seen when it begins.
   Ack_Seen = 1;
+  Settings_Changed = 1;
   ASSERT_TRUE(Pump_Until([] { return Ack_Seen == 0; }));
   Scope_Thread.Stop();
   // Stopped inside the wait: the packet is neither counted as sent nor as unacknowledged.
-  EXPECT_EQ(Settings_Sent, 0u);
-  EXPECT_EQ(Ack_Missing, 0u);
+  EXPECT_EQ(Settings_Sent, sent);
+  EXPECT_EQ(Ack_Missing, missing);
 }
 
 }  // namespace
