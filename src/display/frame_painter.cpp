@@ -129,9 +129,10 @@ void Ask_Device_Type(TMFrm& form, int32_t type) {
     Calc_Screen_Geometry(form);
     Set_Language(form, Lang_Russian != 0);
     Apply_Settings(form);
-  } else {
-    Check_Dev_Type = 0;
   }
+  // Asked once per start of the acquisition, whatever the answer: a type the interface cannot
+  // take on would otherwise ask again with every frame.
+  Check_Dev_Type = 0;
   form.Timer1.Set_Timer_Enabled(timer_on);
 }
 

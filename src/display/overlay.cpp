@@ -79,6 +79,9 @@ bool Trig_Source_Position(TMFrm& form, const Frame_Record& r, bool live, int& c)
   return true;
 }
 
+// The event text, built in one buffer that keeps its room between frames.
+std::string event_text;
+
 bool Spectrum_Shown() { return Acq_Frame_Info.FFT_Status_A1() == 1 || Acq_Frame_Info.FFT_Status_A2() == 1; }
 
 // The activity indicator's state: hand and ring positions (0..9) and the status packets that
@@ -262,9 +265,11 @@ void Draw_Trig_Event_Time(TMFrm& form, Canvas& c) {
   const double p = Trig_Source_Code(code, r);
   if (std::isnan(p)) return;
 
-  std::string text = kind == 1 ? "PUL " : kind == 2 ? "PER " : kind == 3 ? "RUNT " : "SLEW ";
+  std::string& text = event_text;
+  text = kind == 1 ? "PUL " : kind == 2 ? "PER " : kind == 3 ? "RUNT " : "SLEW ";
   const uint32_t count = r.Trig_Event_Count();
-  text += count == 0xFFFFFFFFu ? std::string("...") : Format_Value_Unit(count * 5.0, 0, -4, false);
+  if (count == 0xFFFFFFFFu) text += "...";  // no measurement
+  else text += Format_Value_Unit(count * 5.0, 0, -4, false);
 
   const int32_t channel = Screen_Colors[r.Trig_Source_Used() - 1];
   const int32_t color = Spectrum_Shown() ? Blend_Color(channel, Color_Background, 2) : channel;

@@ -273,6 +273,7 @@ TEST_F(Frame_Painter_Test, AFrameOfAnotherModelOffersToRebuildTheInterface) {
   ui.Expect_Box("Warning", "Change interface for KorvMk3? ", ui::IDYES);
   Paint();
   EXPECT_EQ(WIN_DT, 34);
+  EXPECT_EQ(Check_Dev_Type, 0);  // asked once per start, whatever the answer
   EXPECT_TRUE(f->Timer1.Timer_Enabled());
   EXPECT_TRUE(f->Menu_Mk3.Checked());
 }
