@@ -416,6 +416,11 @@ void Send_AWG_Table() {
 
 FT_STATUS Load_FPGA() {
   const FT_HANDLE h = Usb_Handle;
+  // Wherever the load parks (a pause, a sleep, a hand-over to the GUI), the GUI may have closed
+  // and re-opened the link meanwhile: the old handle is then gone, and the re-open has asked for
+  // a new load of its own, so this one ends there.
+  const uint32_t link = Usb_Link_Generation;
+  const auto same_link = [link] { return Usb_Link_Generation.load() == link; };
   // Whatever ran before, the instrument runs again only once it reports its start.
   Device_Connected = 0;
   FT_STATUS s = Usb_FT_SetBitMode(h, Bit_Bang_Mask, FT_BITMODE_ASYNC_BITBANG);
@@ -424,9 +429,9 @@ FT_STATUS Load_FPGA() {
   // The FPGA's configuration reset: low, then high for the rest of the load.
   const uint8_t reset_low = 0x00, reset_high = Pin_Reset;
   if ((s = Write_All(&reset_low, 1)) != FT_OK) return Fail_Load(s);
-  if (!Worker_Sleep(Reset_Low_Ms)) return Stop_Load();
+  if (!Worker_Sleep(Reset_Low_Ms) || !same_link()) return Stop_Load();
   if ((s = Write_All(&reset_high, 1)) != FT_OK) return Fail_Load(s);
-  if (!Worker_Sleep(Reset_High_Ms)) return Stop_Load();
+  if (!Worker_Sleep(Reset_High_Ms) || !same_link()) return Stop_Load();
 
   FPGA_Load_Percent = 0;
   const std::span<const uint8_t> image = FPGA_Image_Bytes();
@@ -440,7 +445,7 @@ FT_STATUS Load_FPGA() {
       Overlay_Req = 1;
       if (!Scope_Thread.Synchronize(Sync_Gui_Update)) return Stop_Load();
     }
-    if (!Scope_Thread.Check_Point()) return Stop_Load();
+    if (!Scope_Thread.Check_Point() || !same_link()) return Stop_Load();
   }
   // Further clock pulses with data 1 end the configuration.
   uint8_t tail[2 * FPGA_Tail_Pairs];
@@ -449,7 +454,7 @@ FT_STATUS Load_FPGA() {
     tail[2 * i + 1] = Pin_Reset | Pin_Data;
   }
   if ((s = Write_All(tail, sizeof tail)) != FT_OK) return Fail_Load(s);
-  if (!Drain_Transmit_Queue(&s)) return Stop_Load();
+  if (!Drain_Transmit_Queue(&s) || !same_link()) return Stop_Load();
   if (s != FT_OK) return Fail_Load(s);
 
   // Back to the serial interface, without what the chip echoed meanwhile.
@@ -463,7 +468,7 @@ FT_STATUS Load_FPGA() {
   for (int i = 0; i < Start_Attempts; ++i) {
     Usb_Receive_Parse();
     if (Device_Connected) break;
-    if (!Scope_Thread.Check_Point()) return Stop_Load();
+    if (!Scope_Thread.Check_Point() || !same_link()) return Stop_Load();
     Scope_Thread.Sleep(Poll_Ms);
   }
   if (!Device_Connected) return Fail_Load(FT_OK);

@@ -45,8 +45,9 @@ void Scope_Thread_Execute() {
     Scope_Thread.Sleep(1);
   }
   if (Device_Init_Req) {
-    Load_FPGA();
+    // Taken before the load, so that a re-open during the load asks for a load of its own.
     Device_Init_Req = 0;
+    Load_FPGA();
   } else if (Device_Connected) {
     if (Send_AWG_Req && Settings_Acked) {
       Send_AWG_Req = 0;

@@ -15,6 +15,7 @@
 std::atomic<FT_HANDLE> Usb_Handle{nullptr};
 std::atomic<int32_t> Usb_Status{Usb_No_Library};
 std::atomic<uint8_t> Wine_Driver, Native_Driver, Usb_Device_Open;
+std::atomic<uint32_t> Usb_Link_Generation;
 
 const std::array<Ft_Entry_Info, Ft_Entry_Count> Ft_Entries = {{
     {"FT_Open", 110}, {"FT_Close", 111}, {"FT_Read", 112}, {"FT_Write", 113},
@@ -283,6 +284,7 @@ int32_t Usb_Open_Device(std::atomic<FT_HANDLE>* handle) {
 }
 
 void Usb_Close_Device() {
+  ++Usb_Link_Generation;
   if (Usb_Device_Open) Usb_FT_Close(Usb_Handle);
   Usb_Device_Open = 0;
   Usb_Handle = nullptr;

@@ -25,6 +25,9 @@ extern std::atomic<int32_t> Usb_Status;
 extern std::atomic<uint8_t> Wine_Driver, Native_Driver;
 // A handle from an earlier open is still open.
 extern std::atomic<uint8_t> Usb_Device_Open;
+// Counts every close of the link: work that parked while the GUI had the link (a paused FPGA
+// load) sees from it that its handle has gone, even when a new one has the same address.
+extern std::atomic<uint32_t> Usb_Link_Generation;
 
 // Result codes besides the driver's own FT_STATUS values.
 constexpr int32_t Usb_No_Library = 100;

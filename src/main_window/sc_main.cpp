@@ -22,9 +22,12 @@
 #include "main_window/interface_setup.h"
 #include "main_window/program_info.h"
 #include "main_window/run_buttons.h"
+#include "main_window/scope_controls.h"
+#include "main_window/scope_menus.h"
 #include "main_window/screen_layout.h"
 #include "main_window/sel_lng.h"
 #include "main_window/settings_globals.h"
+#include "main_window/supervisor.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -68,6 +71,9 @@ TMFrm::TMFrm() {
 
   Attach_Interface_Handlers(*this);
   Attach_Run_Button_Handlers(*this);
+  Attach_Scope_Control_Handlers(*this);
+  Attach_Scope_Menu_Handlers(*this);
+  Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Fade_Timer(*this);
 }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "main_window/sc_main.h"
 #include "main_window/settings_globals.h"
 #include "platform/driver_lock.h"
+#include "support/test_dispatcher.h"
 
 namespace {
 
@@ -199,31 +199,6 @@ TEST_F(Instrument_Link, UploadWaitsForAnAcknowledgedSettingsPacket) {
 
 // --- the real worker thread ---------------------------------------------------------------
 
-// Queues the worker's calls for the GUI thread; the test runs them.
-class Test_Dispatcher : public Gui_Dispatcher {
- public:
-  void Post(std::function<void()> fn) override {
-    std::lock_guard lock(m_);
-    queue_.push_back(std::move(fn));
-  }
-  void Pump() {
-    for (;;) {
-      std::function<void()> fn;
-      {
-        std::lock_guard lock(m_);
-        if (queue_.empty()) return;
-        fn = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      fn();
-    }
-  }
-
- private:
-  std::mutex m_;
-  std::deque<std::function<void()>> queue_;
-};
-
 class Worker_Thread_Link : public Instrument_Link {
  protected:
   void SetUp() override {
@@ -235,16 +210,7 @@ class Worker_Thread_Link : public Instrument_Link {
     Install_Gui_Dispatcher(nullptr);
     Instrument_Link::TearDown();
   }
-  // Serves the worker until `done` holds (false after a generous guard time: never hang).
-  bool Pump_Until(const std::function<bool()>& done) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > guard) return false;
-      dispatcher_.Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
+  bool Pump_Until(const std::function<bool()>& done) { return dispatcher_.Pump_Until(done); }
   Test_Dispatcher dispatcher_;
 };
 
@@ -286,6 +252,24 @@ TEST_F(Worker_Thread_Link, PauseHoldsTheFpgaLoadWhichThenCompletes) {
   }
   ASSERT_TRUE(Pump_Until([] { return Settings_Acked == 1; }));
   EXPECT_EQ(Usb_Error, 0);
+}
+
+// The GUI re-opens the link while the load is parked: the load must not go on with the closed
+// handle; the re-open's own request loads the instrument again on the new link.
+TEST_F(Worker_Thread_Link, ReopenDuringAPausedLoadEndsItAndTheNewLinkIsLoaded) {
+  Open();
+  Scope_Thread.Start(Scope_Thread_Execute);
+  ASSERT_TRUE(Pump_Until([] { return FPGA_Load_Percent >= 10; }));
+  {
+    Worker_Pause pause(Scope_Thread);
+    Usb_Close_Device();
+    ASSERT_EQ(Usb_Open_Device(&Usb_Handle), 0);
+    Device_Init_Req = 1;
+  }
+  ASSERT_TRUE(Pump_Until([] { return Settings_Acked == 1; }));
+  EXPECT_EQ(Usb_Error, 0);
+  EXPECT_EQ(Device_Init_Req, 0);
+  EXPECT_EQ(Device_Connected, 1);
 }
 
 TEST_F(Worker_Thread_Link, StopEndsTheAcknowledgeWait) {

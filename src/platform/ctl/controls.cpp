@@ -510,4 +510,14 @@ void Form::Set_Modal_Result(int r) {
 
 void Form::User_Resized(int w, int h) { Set_Bounds(Left(), Top(), w, h); }
 
+void Form::Close() {
+  if (Close_Request) {
+    Close_Request();
+    return;
+  }
+  bool can_close = true;
+  if (On_Close_Query) On_Close_Query(can_close);
+  if (can_close && On_Close) On_Close();
+}
+
 }  // namespace ctl

@@ -493,6 +493,10 @@ class Form : public Container {
   Handler On_Show, On_Activate, On_Paint, On_Resize;
   std::function<void(bool& can_close)> On_Close_Query;
   Handler On_Close;
+  // Closes the window as its close box does. The view installs Close_Request to take its own
+  // close path; without a view the model asks On_Close_Query and runs On_Close itself.
+  void Close();
+  Handler Close_Request;
   std::function<void(int& key, unsigned shift)> On_Key_Down, On_Key_Up;
   std::function<void(unsigned shift, int delta, int x, int y, bool& handled)> On_Mouse_Wheel;
   bool Key_Preview = false;

@@ -548,6 +548,9 @@ void Build_Window(Form& f) {
     client = dw->Client();
   }
   win->setObjectName(Q(f.Name()));
+  f.Close_Request = [w = QPointer<QWidget>(win)] {
+    if (w) w->close();
+  };
   reg().widgets.insert(&f, win);
   reg().control_of.insert(client, &f);
   qApp->installEventFilter(new Key_Filter(*Glue_Of(win), win));

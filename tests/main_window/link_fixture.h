@@ -1,0 +1,88 @@
+// The main window operating the simulated instrument: the window as its first paint leaves it
+// (interface built, idle, timers running), the program INI in a fresh folder, the link's state
+// lowered and the simulator loaded through KORVIX_D2XX. The worker's cycles run on the test
+// thread, which plays the GUI thread too; pump_ serves a real worker when a test starts it.
+#pragma once
+
+#include <functional>
+
+#include "acquisition/link_helpers.h"
+#include "acquisition/sc_protocol.h"
+#include "acquisition/usb_func.h"
+#include "files/temp_dir.h"
+#include "main_window/busy.h"
+#include "main_window/main_window_fixture.h"
+#include "main_window/supervisor.h"
+#include "support/test_dispatcher.h"
+
+class Main_Window_Link : public Main_Window_Test {
+ protected:
+  void SetUp() override {
+    link_test::Reset_Driver();
+    Main_Window_Test::SetUp();
+    Install_Gui_Dispatcher(&pump_);
+    Use_Ini(ini_dir.path / "korvix.ini");
+    link_test::Reset_Link_State();
+    link_test::Use_Library(KORVIX_SIM);
+    Usb_Status = Usb_Device_Not_Found;  // as a start without instrument leaves it
+    Watchdog_Seconds = 0;
+    Flash_Failure = 0;
+    Vcc = 5000;
+    Warn_Low_Supply = Warn_Sys_Clbr = Warn_Zero_Clbr = 0;
+    AWG_File_State = 0;
+    Awg_Msg_Countdown = 0;
+    Check_Dev_Type = 0;
+    Setup_Interface(*f);
+    Set_Compact_View(*f, f->Menu_Compact.Checked(), f->Menu_Gen_View.Checked());
+    Calc_Screen_Geometry(*f);
+    f->Timer1.Set_Timer_Enabled(true);
+    Single_Instance_Event.Reset();
+  }
+  // A test that starts the real worker stops it here; the worker then stays stopped for the
+  // rest of the process (CTest runs each test in a process of its own).
+  void TearDown() override {
+    if (Scope_Thread.Running()) Scope_Thread.Stop();
+    Install_Gui_Dispatcher(nullptr);
+    link_test::Reset_Driver();
+    unsetenv("KORVIX_D2XX");
+    Main_Window_Test::TearDown();
+  }
+
+  static void Use_Ini(const std::filesystem::path& path) { setenv("KORVIX_INI", path.c_str(), 1); }
+
+  // Opens the instrument as the first paint does: the FPGA is configured on the next cycle.
+  void Open() {
+    Usb_Status = Usb_Open_Device(&Usb_Handle);
+    ASSERT_EQ(Usb_Status, 0);
+    Device_Init_Req = 1;
+    Apply_Settings(*f);
+  }
+  // Opened, configured, started and its first settings acknowledged.
+  void Connect() {
+    Open();
+    ASSERT_TRUE(Run_Until([] { return Settings_Acked == 1; }));
+  }
+  // Runs worker cycles here until `done` holds; false when it did not within `cycles`.
+  static bool Run_Until(const std::function<bool()>& done, int cycles = 200) {
+    for (int i = 0; i < cycles && !done(); ++i) Scope_Thread_Execute();
+    return done();
+  }
+  static void Run_Cycles(int cycles) {
+    for (int i = 0; i < cycles; ++i) Scope_Thread_Execute();
+  }
+  // The cable is pulled: the open handle stops answering.
+  static void Pull_Cable() { Usb_FT_Close(Usb_Handle); }
+  // ... and no instrument is attached any more.
+  static void Pull_Cable_For_Good() {
+    Pull_Cable();
+    link_test::Set_Option("KORVIX_SIM_DEVICES", "");
+  }
+  // One second of the supervisor.
+  void Tick() { f->Timer1.Fire(); }
+
+  // Serves a real worker until `done` holds.
+  bool Pump_Until(const std::function<bool()>& done) { return pump_.Pump_Until(done); }
+
+  Temp_Dir ini_dir;
+  Test_Dispatcher pump_;
+};

@@ -1,0 +1,23 @@
+// Closing a form from code (File > Exit) takes the same path as its close box.
+#include <gtest/gtest.h>
+
+#include "platform/ctl/controls.h"
+
+TEST(FormClose, WithoutViewTheModelAsksAndCloses) {
+  ctl::Form form("Form_Test");
+  bool allow = false;
+  int closes = 0;
+  form.On_Close_Query = [&](bool& can_close) { can_close = allow; };
+  form.On_Close = [&] { ++closes; };
+  form.Close();
+  EXPECT_EQ(closes, 0) << "refused by the close query";
+  allow = true;
+  form.Close();
+  EXPECT_EQ(closes, 1);
+
+  int requests = 0;
+  form.Close_Request = [&] { ++requests; };  // a view takes its own close path
+  form.Close();
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(closes, 1);
+}
