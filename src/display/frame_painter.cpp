@@ -26,13 +26,13 @@
 #include "main_window/interface_setup.h"
 #include "main_window/language.h"
 #include "main_window/sc_main.h"
+#include "main_window/scope_controls.h"
 #include "main_window/screen_layout.h"
 #include "main_window/settings_globals.h"
 #include "platform/ui_services.h"
 
 int32_t View_Start, FFT_View_Start, BG_View_Start;
 int32_t FFT_Log2_Size = 10;
-int32_t FFT_Zoom_Value = 1, IQ_Zoom_Value = 1;
 int32_t FFT_Top_Level_A1, FFT_Top_Level_A2;
 std::array<double, FFT_Max_Bins> Spectrum_A1, Spectrum_A2;
 std::array<int32_t, Spectrum_Screen_Bins> Spectrum_Screen;

@@ -31,9 +31,8 @@ extern int32_t View_Start;      // the sample at the plot's left edge (the horiz
 extern int32_t FFT_View_Start;  // the spectrum bin at the plot's left edge
 extern int32_t BG_View_Start;   // the background sample under the left edge (may be negative)
 extern int32_t FFT_Log2_Size;   // log2 of the transform length of the painter's spectra, 1..16
-// Spectrum zoom 1, 2, 5 ... 500 (from FFT_Zoom) and analyser zoom 1, 2, 5, 10, 20 (from the zoom
-// items); the steppers change them at once, every redraw derives them again.
-extern int32_t FFT_Zoom_Value, IQ_Zoom_Value;
+// FFT_Zoom_Value and IQ_Zoom_Value (main_window/scope_controls.h) are derived again here from
+// FFT_Zoom and the analyser zoom items on every redraw.
 extern int32_t FFT_Top_Level_A1, FFT_Top_Level_A2;  // dB at the top edge of the spectrum grid
 
 // The painter's spectra of A1 and A2: the running sums of the averaged power spectrum, one per
