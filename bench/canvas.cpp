@@ -17,36 +17,17 @@
 #include <QLine>
 #include <QPainter>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "display/bitmap.h"
 #include "display/format_value.h"
-
-// ---------------------------------------------------------------------------------------------
-// Heap allocations, counted for the whole process.
-
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "heap_counter.h"
 
 namespace {
 
@@ -128,10 +109,10 @@ template <class Frame>
 void Time_Frames(benchmark::State& state, const Scene& sc, Frame frame) {
   long long allocs = 0;
   for (auto _ : state) {
-    const long long before = allocations.load(std::memory_order_relaxed);
+    const long long before = bench_heap::Count();
     frame();
     benchmark::ClobberMemory();
-    allocs += allocations.load(std::memory_order_relaxed) - before;
+    allocs += bench_heap::Count() - before;
   }
   state.counters["lines"] = static_cast<double>(sc.lines);
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());

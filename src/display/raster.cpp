@@ -289,8 +289,12 @@ void Copy_Transparent(const Surface& dst, int x, int y, const Surface& src, uint
   Copy_Area a;
   if (!Clip_Copy(dst, x, y, src, a)) return;
   key &= Rgb_Mask;
+  // Branch-free (a mask of all ones keeps the destination), so that rows of mixed key and
+  // drawn pixels copy as vectors.
   Copy_Rows(dst, src, a, [key](uint32_t& to, uint32_t from) {
-    if ((from & Rgb_Mask) != key) to = from & Rgb_Mask;
+    const uint32_t v = from & Rgb_Mask;
+    const uint32_t keep = 0u - static_cast<uint32_t>(v == key);
+    to = (to & keep) | (v & ~keep);
   });
 }
 

@@ -10,3 +10,7 @@ class TForm_S_Decoders : public ctl::Form {
 };
 
 extern TForm_S_Decoders* Form_S_Decoders;
+
+// Refreshes the listing of the words decoded from the frame on show (the frame painter calls it
+// after decoding, also while the dialog is hidden).
+void Decoders_Show_Data(TForm_S_Decoders& form);

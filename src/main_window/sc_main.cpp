@@ -13,6 +13,7 @@
 #include "calibration/aa_clbr.h"
 #include "calibration/clbr_records.h"
 #include "calibration/na_clbr.h"
+#include "display/persistence.h"
 #include "files/awg_file.h"
 #include "files/data_file.h"
 #include "files/settings_store.h"
@@ -74,6 +75,7 @@ TMFrm::TMFrm() {
   Attach_Scope_Menu_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
+  Attach_Fade_Timer(*this);
 }
 
 void TMFrm::FormPaint() {
