@@ -14,6 +14,7 @@
 #include "main_window/korvix.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
+#include "main_window/settings_globals.h"
 #include "platform/close_signals.h"
 #include "platform/numbers.h"
 #include "platform/qt/qt_binding.h"
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
 
   Qt_Gui_Dispatcher dispatcher;
   Install_Gui_Dispatcher(&dispatcher);
-  qtb::Qt_Ui_Services ui_services([] { Scope_Thread.Serve_Pending(); });
+  qtb::Qt_Ui_Services ui_services([] { Scope_Thread.Serve_Pending(); },
+                                  [] { return Lang_Russian != 0; });
   ui::Install(&ui_services);
 
   Create_All_Forms();

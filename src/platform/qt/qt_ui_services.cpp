@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,8 +45,24 @@ QString Qt_Filter(const std::string& filter) {
   return out.join(";;");
 }
 
+void Qt_Ui_Services::Use_Program_Language() {
+  const bool russian = russian_ && russian_();
+  if (russian == qt_russian_installed_) return;
+  if (!russian) {
+    QCoreApplication::removeTranslator(&qt_russian_);
+    qt_russian_installed_ = false;
+    return;
+  }
+  if (!qt_russian_loaded_)
+    qt_russian_loaded_ =
+        qt_russian_.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  // Without Qt's translations installed its own texts simply stay English.
+  if (qt_russian_loaded_) qt_russian_installed_ = QCoreApplication::installTranslator(&qt_russian_);
+}
+
 int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& text,
                                 unsigned flags) {
+  Use_Program_Language();
   QMessageBox box(Main_Window_Widget());
   box.setWindowTitle(Q(caption));
   box.setText(Box_Text(text));
@@ -91,10 +108,17 @@ static bool Run_File_Dialog(ui::File_Dialog& d, bool save) {
   return true;
 }
 
-bool Qt_Ui_Services::Open_File(ui::File_Dialog& d) { return Run_File_Dialog(d, false); }
-bool Qt_Ui_Services::Save_File(ui::File_Dialog& d) { return Run_File_Dialog(d, true); }
+bool Qt_Ui_Services::Open_File(ui::File_Dialog& d) {
+  Use_Program_Language();
+  return Run_File_Dialog(d, false);
+}
+bool Qt_Ui_Services::Save_File(ui::File_Dialog& d) {
+  Use_Program_Language();
+  return Run_File_Dialog(d, true);
+}
 
 bool Qt_Ui_Services::Choose_Color(int32_t& color) {
+  Use_Program_Language();
   const QColor start(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
   const QColor c = QColorDialog::getColor(start, Main_Window_Widget());
   if (!c.isValid()) return false;

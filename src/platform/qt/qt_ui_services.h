@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QTranslator>
 
 #include "platform/ui_services.h"
 
@@ -10,7 +11,10 @@ namespace qtb {
 class Qt_Ui_Services : public ui::Services {
  public:
   // `serve` runs inside every wait (the worker's pending hand-over); may be empty.
-  explicit Qt_Ui_Services(std::function<void()> serve = {}) : serve_(std::move(serve)) {}
+  // `russian` tells whether the program speaks Russian; Qt's own texts in the boxes and
+  // dialogs (Yes, No, Cancel, the file dialog's labels) follow it. May be empty: English.
+  explicit Qt_Ui_Services(std::function<void()> serve = {}, std::function<bool()> russian = {})
+      : serve_(std::move(serve)), russian_(std::move(russian)) {}
   int Message_Box(const std::string& caption, const std::string& text, unsigned flags) override;
   int Show_Modal(ctl::Form& form) override;
   bool Open_File(ui::File_Dialog& d) override;
@@ -23,7 +27,13 @@ class Qt_Ui_Services : public ui::Services {
   void Raise_Main_Window() override;
 
  private:
+  // Installs or removes the Russian texts of Qt itself to match `russian_`.
+  void Use_Program_Language();
+
   std::function<void()> serve_;
+  std::function<bool()> russian_;
+  QTranslator qt_russian_;
+  bool qt_russian_loaded_ = false, qt_russian_installed_ = false;
 };
 
 // "Data files (*.kvd)|*.kvd|All files (*.*)|*.*" -> "Data files (*.kvd);;All files (*.*)".
