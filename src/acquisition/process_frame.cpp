@@ -142,15 +142,18 @@ bool Process_Frame(const Worker_Snapshot& snap, const uint8_t* analog, size_t an
   std::memcpy(trailer.data(), trailer_in, Trailer_Size);
   const uint8_t* const t = trailer.data();
   const Frame_Settings& s = snap.frame;
-  Frame_Record& info = Acq_Frame_Info;
   const Frame_Layout f = Decode_Frame_Layout(t);
 
   Unwrap_Frame(f, analog, digital, Raw_Samples);
-  Set_Frame_Scales(t, s, FPGA_DT, info);
+  // The GUI may draw between the multi-rate stage's transforms, and a GUI handler may read the
+  // record while the worker waits there: until that stage is done they must see the last frame
+  // whole, so the stages up to it fill a copy of the record.
+  Frame_Record staged = Acq_Frame_Info;
+  Set_Frame_Scales(t, s, FPGA_DT, staged);
 
   if (!f.multi) {
-    info.Set_Recon_State(0);
-    info.Set_Thread_FFT_Channel(0);
+    staged.Set_Recon_State(0);
+    staged.Set_Thread_FFT_Channel(0);
     Multi_Rate.Raise_Restart();
   } else {
     Multi_Rate_Settings m;
@@ -160,9 +163,11 @@ bool Process_Frame(const Worker_Snapshot& snap, const uint8_t* analog, size_t an
     m.Menu_FFT_A2 = s.Menu_FFT_A2;
     m.Time_Per_Div = s.Time_Per_Div;
     m.Trig_Pre = s.Trig_Pre;
-    Multi_Rate_Reconstruct(Multi_Rate, m, trailer, f.n, Raw_Samples, info, Thread_Spectrum,
+    Multi_Rate_Reconstruct(Multi_Rate, m, trailer, f.n, Raw_Samples, staged, Thread_Spectrum,
                            Between_Transforms);
   }
+  Frame_Record& info = Acq_Frame_Info;
+  info = staged;
 
   const Trace_Plan plan = Set_Record_Fields(f, t, snap, info);
   Stage_Recorder(f, t, plan.high_res, Raw_Samples);

@@ -6,7 +6,9 @@
 // (peak detection, high resolution, ring records); an analyser frame becomes sweep points; the
 // statistics, the trigger fields and the sub-sample trigger position complete the record; then
 // the calibration and analyser tools' per-frame hooks run. Everything runs on the worker; the
-// painters read the result inside the worker's Synchronize. Nothing is allocated per frame.
+// painters read the result inside the worker's Synchronize. A redraw the multi-rate stage lets
+// in between its transforms still sees the last frame's record whole: the new record replaces
+// it only once that stage is done. Nothing is allocated per frame.
 #pragma once
 
 #include <cstddef>

@@ -128,10 +128,23 @@ bool Safe_Write_File(const std::string& path, std::string_view data, std::string
 Read_Status Read_Whole_File(const std::string& path, std::string& out, size_t limit,
                             std::string* error) {
   out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a pipe would otherwise hold the caller until a writer comes.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR) return Read_Status::Absent;
+    if (error) *error = Errno_Text(err);
+    return Read_Status::Failed;
+  }
+  // Only a regular file is read: a pipe or a terminal may never end, a device never be a file.
+  struct stat st {};
+  int err = 0;
+  if (fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (err != 0) {
+    close(fd);
     if (error) *error = Errno_Text(err);
     return Read_Status::Failed;
   }

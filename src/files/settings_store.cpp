@@ -189,7 +189,7 @@ void Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
 }
 
 void Load_Settings_File(TMFrm& form, const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not block
   if (fd < 0) {
     Stop_Message(Open_Caption(), path + Tr("\r\nFile not found.", "\r\nФайл не найден."));
     return;

@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "acquisition/frame_record.h"
 #include "acquisition/link_format.h"
+#include "acquisition/multirate.h"
 #include "acquisition/process_frame.h"
 #include "acquisition/register_image.h"
+#include "acquisition/sc_thread.h"
 #include "acquisition/worker_snapshot.h"
 #include "files/recorder.h"
 #include "main_window/settings_globals.h"
@@ -73,6 +79,9 @@ class Process_Frame_Test : public ::testing::Test {
  protected:
   void SetUp() override {
     FPGA_DT = 33;
+    // No window here: nothing may ask the multi-rate stage for a redraw.
+    Redraw_Req = 0;
+    Overlay_Req = 0;
     Rec_Active = 0;
     Frame(0, 0, 0).Process(snap_);  // recording off: the recorder forgets its ring position
     Rec_Count = 0;
@@ -638,6 +647,75 @@ TEST_F(Process_Frame_Test, FrameRecordCarriesTheSettingsOfItsTime) {
   ASSERT_TRUE(f.Process(snap_));
   EXPECT_EQ(r.Info_NA_Fix_Rx_F(), 1);
   EXPECT_EQ(r.Info_Async_Fs_NF(), 7);
+}
+
+// --- a redraw between the multi-rate transforms ------------------------------------------------
+
+// A multi-rate frame of a 37.3 MHz tone on A1: four records of 4096 samples, one per rate.
+Frame Multi_Rate_Tone(uint8_t range) {
+  constexpr int N = 4096;
+  Frame f(0, N, 0x21);
+  f.t[38] = range;
+  f.t[0] = 0x04;                     // not triggered, until the reconstruction finds a crossing
+  f.t[1] = 0;                        // trigger source A1, rising
+  f.t[2] = 0x80;                     // trigger on
+  f.t[13] = 0x70, f.t[14] = 0x90;    // A1 window
+  f.analog.resize(4 * N);
+  for (int k = 0; k < Multi_Rate_Count; ++k)
+    for (int i = 0; i < N; ++i)
+      f.analog[static_cast<size_t>(k) * N + i] = static_cast<uint8_t>(std::lround(
+          128 + 78 * std::sin(2 * std::numbers::pi * 37.3e6 * i / Multi_Rate_Fs[k] + 0.4)));
+  return f;
+}
+
+// Counts the worker's hand-overs and serves none of them.
+class Held_Dispatcher : public Gui_Dispatcher {
+ public:
+  void Post(std::function<void()>) override { ++posts; }
+  std::atomic<int> posts{0};
+};
+
+// The worker lets the GUI draw between the transforms of a multi-rate frame. What the GUI reads
+// there (and what any GUI handler reads with the worker parked in that hand-over) is the last
+// frame whole: neither the new frame's scales nor a spectrum channel reset for the new frame.
+TEST_F(Process_Frame_Test, RedrawBetweenTheMultiRateTransformsSeesTheLastFrameWhole) {
+  snap_.frame.Menu_FFT_A1 = true;
+  snap_.frame.Time_Per_Div = 50;
+  snap_.frame.Trig_Pre = 5;
+  ASSERT_TRUE(Multi_Rate_Tone(14).Process(snap_));
+  const Frame_Record last = Acq_Frame_Info;
+  ASSERT_EQ(last.Recon_State(), 2);
+  ASSERT_EQ(last.Thread_FFT_Channel(), 1);
+
+  // The next frame, at another range, on the worker thread with a redraw pending.
+  Held_Dispatcher gui;
+  Install_Gui_Dispatcher(&gui);
+  Redraw_Req = 1;
+  const Frame next = Multi_Rate_Tone(13);
+  std::atomic<bool> taken{false};
+  Scope_Thread.Start([&] {
+    if (!taken.exchange(true)) next.Process(snap_);
+    else Scope_Thread.Sleep(100);
+  });
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (gui.posts == 0 && std::chrono::steady_clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(gui.posts, 0) << "the worker never asked for the redraw";
+
+  // The worker waits for the GUI: this is what a redraw would show.
+  EXPECT_EQ(Acq_Frame_Info.A1_Scale(), last.A1_Scale());
+  EXPECT_EQ(Acq_Frame_Info.Thread_FFT_Channel(), 1);
+  EXPECT_EQ(Acq_Frame_Info.Recon_State(), 2);
+  EXPECT_DOUBLE_EQ(Acq_Frame_Info.Recon_Freq_Hz(), last.Recon_Freq_Hz());
+  EXPECT_TRUE(std::ranges::equal(Acq_Frame_Info.Bytes(), last.Bytes()));
+
+  // Stopped, the worker finishes the frame without the redraw.
+  Scope_Thread.Stop();
+  Install_Gui_Dispatcher(nullptr);
+  Redraw_Req = 0;
+  EXPECT_NE(Acq_Frame_Info.A1_Scale(), last.A1_Scale());
+  EXPECT_EQ(Acq_Frame_Info.Recon_State(), 2);
+  EXPECT_EQ(Acq_Frame_Info.Acq_Frame_Serial(), last.Acq_Frame_Serial() + 1);
 }
 
 }  // namespace

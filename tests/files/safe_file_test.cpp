@@ -115,9 +115,15 @@ TEST(SafeFile, ReadsWholeFilesWithinALimit) {
   EXPECT_EQ(out.size(), 100u);
   EXPECT_EQ(Read_Whole_File(dir.path / "f", out, 99), Read_Status::Too_Large);
   EXPECT_TRUE(out.empty());
-  std::string why;
-  EXPECT_EQ(Read_Whole_File(dir.path.string(), out, 100, &why), Read_Status::Failed);
-  EXPECT_FALSE(why.empty());
+  // Nothing but a regular file is read (a pipe: see the settings store's refused files).
+  for (const std::string p : {dir.path.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(p);
+    std::string why;
+    out = "stale";
+    EXPECT_EQ(Read_Whole_File(p, out, 100, &why), Read_Status::Failed);
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(out.empty());
+  }
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 #include "files/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +225,19 @@ TEST_F(Settings_Test, RefusedFilesChangeNothingAndSayWhy) {
   // A folder opens but cannot be read.
   ui.Expect_Box("Open Settings", "Can't read file");
   Load_Settings_File(*f, dir.path.string());
+  Expect_Same_Text(Kvs_Text("after.kvs"), before);
+  // Nor is a pipe, at once: no writer is waited for (a second start may hand one over).
+  const std::string pipe = Path("pipe.kvs");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ui.Expect_Box("Open Settings", pipe + "\r\nCan't read file");
+  auto load = std::async(std::launch::async, [&] { Load_Settings_File(*f, pipe); });
+  if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the load waits for a writer of the pipe";
+    // Lets each blocked open go on, so that the test ends.
+    while (load.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+      close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  load.get();
   Expect_Same_Text(Kvs_Text("after.kvs"), before);
 }
 

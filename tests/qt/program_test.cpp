@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,14 +38,18 @@ class Program : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  pid_t Start(std::vector<std::string> args = {}) {
+  // Starts the program; `driver` is the driver library it loads (none: the search finds none).
+  pid_t Start(std::vector<std::string> args = {}, const char* driver = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
       setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-      setenv("KORVIX_INI", (dir_ + "/korvix.ini").c_str(), 1);
+      setenv("KORVIX_INI", Ini().c_str(), 1);
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      unsetenv("KORVIX_D2XX");
+      if (driver)
+        setenv("KORVIX_D2XX", driver, 1);
+      else
+        unsetenv("KORVIX_D2XX");
       std::vector<char*> argv{const_cast<char*>(KORVIX_PROGRAM)};
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -78,6 +84,12 @@ class Program : public ::testing::Test {
     return false;
   }
 
+  std::string Ini() const { return dir_ + "/korvix.ini"; }
+  std::string Read_Ini() const {
+    std::ifstream in(Ini());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
   std::string dir_;
   std::vector<pid_t> started_;
 };
@@ -98,4 +110,28 @@ TEST_F(Program, SigtermClosesTheWindowAndJoinsTheWorker) {
   std::this_thread::sleep_for(300ms);  // let the start-up run (the language question is open)
   kill(first, SIGTERM);
   EXPECT_EQ(Wait_Exit(first, 10s), 0);
+}
+
+// SIGTERM while the worker configures and talks to the (simulated) instrument: the close resets
+// it with the worker parked, saves the INI with what the instrument reported, then stops and
+// joins the worker before the forms go. The close comes later on each try until one finds the
+// instrument running.
+TEST_F(Program, SigtermWhileTheInstrumentRunsClosesCleanly) {
+  bool closed_while_running = false;
+  for (const auto wait : {500ms, 2000ms, 6000ms}) {
+    // A program INI it recognises: no language question holds the start-up.
+    std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
+    const pid_t p = Start({}, KORVIX_SIM);
+    ASSERT_TRUE(Wait_Listening());
+    std::this_thread::sleep_for(wait);
+    kill(p, SIGTERM);
+    ASSERT_EQ(Wait_Exit(p, 20s), 0) << "after " << wait.count() << " ms";
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().extension() == ".sock") fs::remove(e.path());
+    if (Read_Ini().find("FIRM_VER=") != std::string::npos) {
+      closed_while_running = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(closed_while_running) << "the instrument never reported within the waits";
 }
