@@ -22,6 +22,7 @@
 #include "display/plot_math.h"
 #include "display/smith_chart.h"
 #include "display/trace.h"
+#include "main_window/busy.h"
 #include "main_window/decoders.h"
 #include "main_window/interface_setup.h"
 #include "main_window/language.h"
@@ -116,6 +117,8 @@ void Append_Number(std::string& s, int64_t v) {
 
 // A frame of another instrument type than the interface: offer to rebuild the interface.
 void Ask_Device_Type(TMFrm& form, int32_t type) {
+  // A question is open: hand-overs and drops wait their turn like with any dialog.
+  Busy_Bracket busy;
   const bool timer_on = form.Timer1.Timer_Enabled();
   form.Timer1.Set_Timer_Enabled(false);
   const std::string text = std::string(Lang_Russian ? "Перестроить интерфейс для " : "Change interface for ") +

@@ -1,5 +1,6 @@
 #include "main_window/korvix.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,15 @@
 
 namespace {
 
-std::vector<std::unique_ptr<ctl::Form>>& Forms() {
-  static std::vector<std::unique_ptr<ctl::Form>> forms;
+// Every form with the global that names it; the global is cleared when the form goes, so no
+// one can reach a destroyed form through it.
+struct Owned_Form {
+  std::unique_ptr<ctl::Form> form;
+  std::function<void()> forget;
+};
+
+std::vector<Owned_Form>& Forms() {
+  static std::vector<Owned_Form> forms;
   return forms;
 }
 
@@ -37,7 +45,7 @@ template <typename T>
 void Create(T*& instance) {
   auto form = std::make_unique<T>();
   instance = form.get();
-  Forms().push_back(std::move(form));
+  Forms().push_back({std::move(form), [&instance] { instance = nullptr; }});
 }
 
 }  // namespace
@@ -65,7 +73,10 @@ void Create_All_Forms() {
 
 void Destroy_All_Forms() {
   auto& forms = Forms();
-  while (!forms.empty()) forms.pop_back();
+  while (!forms.empty()) {
+    forms.back().forget();
+    forms.pop_back();
+  }
 }
 
 void Receive_Handover(int argc, const std::string& path) {

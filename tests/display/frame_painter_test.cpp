@@ -9,6 +9,7 @@
 #include "acquisition/rs232.h"
 #include "display/colors.h"
 #include "display/trace.h"
+#include "main_window/busy.h"
 #include "painter_fixture.h"
 #include "support/recording_canvas.h"
 
@@ -263,7 +264,13 @@ TEST_F(Frame_Painter_Test, AFrameOfAnotherModelOffersToRebuildTheInterface) {
   Paint();
   Acq_Frame_Info.Set_Info_Dev_Type(34);
   ui.Expect_Box("Warning", "Change interface for KorvMk3? ", ui::IDNO);
+  Single_Instance_Event.Reset();
+  bool busy_while_asking = false;
+  ui.On_Box = [&](const fake::Box&) { busy_while_asking = Single_Instance_Event.Is_Set(); };
   Paint();
+  ui.On_Box = nullptr;
+  EXPECT_TRUE(busy_while_asking) << "hand-overs and drops must wait while the question is open";
+  EXPECT_FALSE(Single_Instance_Event.Is_Set());
   EXPECT_EQ(Check_Dev_Type, 0);
   EXPECT_EQ(WIN_DT, 33);
   Paint();  // not asked again

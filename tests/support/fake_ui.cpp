@@ -37,6 +37,7 @@ void Ui::Expect_Color(int32_t color) {
 
 int Ui::Message_Box(const std::string& caption, const std::string& text, unsigned flags) {
   boxes.push_back({caption, text, flags});
+  if (On_Box) On_Box(boxes.back());
   if (expected_.empty() || expected_.front().kind != Expectation::Box) {
     ADD_FAILURE() << "unexpected message box '" << caption << "': " << text;
     return ui::IDCANCEL;

@@ -31,6 +31,8 @@ class Ui : public ui::Services {
   void Expect_File(std::string path);
   // The next colour dialog answers `color`, or is cancelled when `color` < 0.
   void Expect_Color(int32_t color);
+  // Called with every message box as it is shown (e.g. to look at the program meanwhile).
+  std::function<void(const Box&)> On_Box;
   // Called by Wait_Until between checks (e.g. to serve a worker); default: nothing.
   std::function<void()> Pump;
   // How many times Wait_Until checks before it gives up (a test must not hang).

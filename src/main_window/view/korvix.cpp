@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "acquisition/sc_thread.h"
+#include "acquisition/usb_func.h"
 #include "main_window/korvix.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   const int rc = QApplication::exec();
 
   Scope_Thread.Stop();
+  Usb_Close_Device();  // the worker is gone: nothing else uses the link any more
   ui::Install(nullptr);
   Destroy_All_Forms();
   Install_Text_Shapes(nullptr);
