@@ -20,6 +20,7 @@
 #include "main_window/busy.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
+#include "main_window/lcmeter_opener.h"
 #include "main_window/program_info.h"
 #include "main_window/run_buttons.h"
 #include "main_window/scope_controls.h"
@@ -76,6 +77,7 @@ TMFrm::TMFrm() {
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Fade_Timer(*this);
+  Attach_LC_Meter_Opener(*this);
 }
 
 void TMFrm::FormPaint() {
