@@ -10,31 +10,12 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/register_image.h"
 #include "calibration/lcmeter.h"
+#include "calibration/lcmeter_fixture.h"
 #include "main_window/link_fixture.h"
 
 namespace {
 
-// The value a result text such as "C = 100 nF" or "L = 9.98 uH      Rs = ..." shows, in base
-// units; NaN when the text does not start with `name` " = ".
-double Shown_Value(const std::string& text, const std::string& name) {
-  const std::string head = name + " = ";
-  if (text.rfind(head, 0) != 0) return NAN;
-  size_t used = 0;
-  std::string number = text.substr(head.size());
-  for (char& c : number)
-    if (c == ',') c = '.';
-  double v = std::stod(number, &used);
-  const std::string rest = number.substr(used);
-  if (rest.size() < 3 || rest[0] != ' ') return NAN;
-  const std::string prefix = rest.substr(1, 1);
-  if (prefix == "p") v *= 1e-12;
-  else if (prefix == "n") v *= 1e-9;
-  else if (prefix == "u") v *= 1e-6;
-  else if (prefix == "m") v *= 1e-3;
-  else if (prefix == "k") v *= 1e3;
-  else if (prefix == "M") v *= 1e6;
-  return v;
-}
+using lc_test::Shown_Value;
 
 class LcMeterSim : public Main_Window_Link {
  protected:
