@@ -191,7 +191,8 @@ TForm_LCMeter::TForm_LCMeter() : ctl::Form("Form_LCMeter") {
   Set_Client_Size(433, 380);
   Set_Font({"Tahoma", 0, false});
   Place(Memo_Info, *this, 8, 8, 417, 236);
-  Memo_Info.Set_Font({"Courier New", 12, true});
+  Memo_Info.Set_Font({"Courier New", 11, true});
+  Memo_Info.Word_Wrap = false;
   Place(Panel_LCM, *this, 8, 252, 417, 44);
   Panel_LCM.Set_Color(0x000000);
   Place(Label_Z, Panel_LCM, 12, 10, 393, 24, "...");

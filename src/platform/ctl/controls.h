@@ -379,6 +379,7 @@ class Memo : public Control {
   void Clear();
   void Add(const std::string& line);
   void Set_Lines(std::vector<std::string> lines);
+  bool Word_Wrap = true;  // long lines wrap; otherwise the memo scrolls sideways
 
  private:
   std::vector<std::string> lines_;

@@ -731,7 +731,9 @@ void Refresh(Control& c) {
       auto& m = static_cast<Memo&>(c);
       QString text;
       for (const auto& l : m.Lines()) text += Q(l) + "\n";
-      static_cast<QPlainTextEdit*>(w)->setPlainText(text);
+      auto* e = static_cast<QPlainTextEdit*>(w);
+      e->setLineWrapMode(m.Word_Wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+      e->setPlainText(text);
       break;
     }
     case Kind::Progress_Bar: {
