@@ -13,8 +13,9 @@
 #include "calibration/clbr.h"
 #include "calibration/zeroclbr.h"
 #include "display/format_value.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "platform/int_convert.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 
 TForm_LCMeter* Form_LCMeter = nullptr;
 

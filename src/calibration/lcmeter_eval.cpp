@@ -9,7 +9,7 @@
 
 #include "calibration/lcmeter.h"
 #include "display/format_value.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
 
 namespace {

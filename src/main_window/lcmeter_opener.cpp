@@ -5,9 +5,9 @@
 
 #include "acquisition/sc_thread.h"
 #include "calibration/lcmeter.h"
-#include "main_window/busy.h"
+#include "main_window/model/busy.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
 
 void Menu_LCMeterClick(TMFrm& form) {

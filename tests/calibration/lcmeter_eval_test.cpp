@@ -9,7 +9,7 @@
 
 #include "calibration/lcmeter.h"
 #include "calibration/lcmeter_fixture.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "acquisition/sc_thread.h"
 #include "calibration/lcmeter.h"
 #include "display/format_value.h"
+#include "platform/int_convert.h"
 #include "main_window/main_window_fixture.h"
 
 namespace {
