@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
 constexpr int Lc_Steps = 13;
@@ -105,8 +106,8 @@ struct Lc_Dft {
 };
 Lc_Dft Lc_Single_Bin_Dft(const int32_t* samples, int32_t n, int64_t k);
 
-// Per-frame hook (acquisition worker, every frame with analog points).
-void Lc_Meter_Step(TForm_LCMeter& form);
+// Lc_Meter_Step, the per-frame hook (acquisition worker, every frame with analog points), is
+// declared in calibration/services.h.
 // The frame's step of the sequence, on the GUI thread (the worker waits): settling, ranging,
 // accumulating and stepping on. `dft` is the worker's transform of the frame, used when it was
 // taken at the bin this step needs.

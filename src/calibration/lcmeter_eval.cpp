@@ -8,7 +8,7 @@
 #include <string>
 
 #include "calibration/lcmeter.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
 

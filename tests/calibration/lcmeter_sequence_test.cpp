@@ -10,7 +10,7 @@
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/lcmeter.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "platform/int_convert.h"
 #include "main_window/main_window_fixture.h"
 
