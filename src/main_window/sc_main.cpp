@@ -16,11 +16,14 @@
 #include "display/persistence.h"
 #include "files/awg_file.h"
 #include "files/data_file.h"
+#include "files/exports.h"
+#include "files/raw_export.h"
 #include "files/settings_store.h"
 #include "main_window/busy.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/program_info.h"
+#include "main_window/recorder_menu.h"
 #include "main_window/run_buttons.h"
 #include "main_window/scope_controls.h"
 #include "main_window/scope_menus.h"
@@ -75,6 +78,10 @@ TMFrm::TMFrm() {
   Attach_Scope_Menu_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
+  Attach_Data_File_Handlers(*this);
+  Attach_Export_Handlers(*this);
+  Attach_Raw_Export_Handlers(*this);
+  Attach_Recorder_Menu(*this);
   Attach_Fade_Timer(*this);
 }
 
