@@ -10,14 +10,14 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "display/bitmap.h"
+#include "platform/canvas/bitmap.h"
 #include "display/format_value.h"
 #include "files/file_dialogs.h"
 #include "files/safe_file.h"
-#include "main_window/busy.h"
-#include "main_window/handover.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/services.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -67,6 +67,14 @@ void Put_LE(std::string& s, T v) {
   char b[sizeof v];
   std::memcpy(b, &v, sizeof v);
   s.append(b, sizeof v);
+}
+
+// A name ending in ".bmp", in any letter case.
+bool Is_Bmp_Name(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return ext == ".BMP";
 }
 
 // ---- text table --------------------------------------------------------------------------------
@@ -239,7 +247,7 @@ void Menu_ImageClick(TMFrm& form) {
   ui::File_Dialog d = Export_Dialog(title, ".png", Lang_Text("PNG File (*.png)|*.png", "Файл PNG (*.png)|*.png"));
   if (!Run_Save_Dialog(d)) return;
   std::string bytes;
-  if (Extension_Upper(d.file_name) == ".BMP") {
+  if (Is_Bmp_Name(d.file_name)) {
     bytes = Encode_Bmp(form.Back_Buffer);
   } else if (!Encode_Png(form.Back_Buffer, bytes)) {
     Stop_Box(title, d.file_name + Lang_Text("\r\nThe image could not be encoded.",

@@ -4,8 +4,8 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
-#include "main_window/handover.h"
-#include "main_window/settings_globals.h"
+#include "main_window/services.h"
+#include "main_window/model/settings_globals.h"
 
 std::string Lang_Text(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
 

@@ -9,8 +9,8 @@
 #include "display/format_value.h"
 #include "files/file_dialogs.h"
 #include "files/safe_file.h"
-#include "main_window/busy.h"
-#include "main_window/sc_main.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/mfrm.h"
 
 namespace {
 

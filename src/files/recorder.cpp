@@ -15,7 +15,7 @@
 #include "files/file_dialogs.h"
 #include "files/raw_export.h"
 #include "files/safe_file.h"
-#include "main_window/handover.h"
+#include "main_window/services.h"
 #include "platform/numbers.h"
 
 TForm_Recorder* Form_Recorder = nullptr;

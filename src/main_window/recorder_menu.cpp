@@ -4,10 +4,10 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
 #include "files/recorder.h"
-#include "main_window/busy.h"
+#include "main_window/model/busy.h"
 #include "main_window/link_guard.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
 
 void Menu_RecorderClick(TMFrm& form) {

@@ -12,8 +12,8 @@
 #include "acquisition/global.h"
 #include "display/format_value.h"
 #include "files/settings_fixture.h"
-#include "main_window/busy.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
 
 namespace {
