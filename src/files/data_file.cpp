@@ -273,6 +273,13 @@ void Kvd_Apply(std::string_view file, const Kvd_Layout& layout) {
   }
 }
 
+Kvd_Status Kvd_Read(std::string_view file) {
+  Kvd_Layout layout;
+  const Kvd_Status status = file.size() > Kvd_Max_File_Size ? Kvd_Status::Invalid_Format : Kvd_Check(file, layout);
+  if (status == Kvd_Status::Ok) Kvd_Apply(file, layout);
+  return status;
+}
+
 std::string Kvd_Encode(bool with_background) {
   Frame_Record& r = Acq_Frame_Info;
   Frame_Record& bg = BG_Acq_Frame_Info;

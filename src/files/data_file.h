@@ -62,6 +62,11 @@ void Kvd_Apply(std::string_view file, const Kvd_Layout& layout);
 // paused.
 std::string Kvd_Encode(bool with_background);
 
+// The reader as Load_Data_File runs it, without the user interface: checks the bytes and, when
+// they pass, copies them into the live (and background) arrays. The entry of the fuzzing
+// harness.
+Kvd_Status Kvd_Read(std::string_view file);
+
 // The display name of a data file's background: scan.kvd gives scan_BG.kvd.
 std::string BG_Display_Name(const std::string& path);
 
