@@ -9,7 +9,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
-#include "display/frame_painter.h"
+#include "display/services.h"
 #include "files/file_dialogs.h"
 #include "files/safe_file.h"
 #include "files/settings_store.h"

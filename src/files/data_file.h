@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/services.h"
+
 class TMFrm;
 
 constexpr char Kvd_Tag[] = "KVD_Korvix:";        // 12 bytes with its zero
@@ -70,12 +72,9 @@ Kvd_Status Kvd_Read(std::string_view file);
 // The display name of a data file's background: scan.kvd gives scan_BG.kvd.
 std::string BG_Display_Name(const std::string& path);
 
-// Reads a data file into the frame record, traces and analyser arrays, then its settings file,
-// and switches the interface to the record's model. Failures and warnings are shown in message
-// boxes; a file that fails its checks changes nothing.
-void Load_Data_File(TMFrm& form, const std::string& path);
+// Load_Data_File (services.h) switches the interface to the record's model too; failures and
+// warnings are shown in message boxes, and a file that fails its checks changes nothing.
 
 // File > Save... and File > Open...
 void Menu_Save_AsClick(TMFrm& form);
 void Menu_OpenClick(TMFrm& form);
-void Attach_Data_File_Handlers(TMFrm& form);

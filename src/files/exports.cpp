@@ -11,7 +11,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "platform/canvas/bitmap.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "files/file_dialogs.h"
 #include "files/safe_file.h"
 #include "main_window/services.h"

@@ -6,7 +6,7 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "files/file_dialogs.h"
 #include "files/safe_file.h"
 #include "main_window/model/busy.h"

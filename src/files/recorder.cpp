@@ -11,7 +11,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "files/file_dialogs.h"
 #include "files/raw_export.h"
 #include "files/safe_file.h"

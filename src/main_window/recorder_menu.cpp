@@ -2,7 +2,7 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/sc_thread.h"
-#include "acquisition/usb_func.h"
+#include "acquisition/services.h"
 #include "files/recorder.h"
 #include "main_window/model/busy.h"
 #include "main_window/link_guard.h"

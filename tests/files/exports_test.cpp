@@ -10,7 +10,7 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "files/settings_fixture.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
