@@ -17,6 +17,7 @@
 #include "files/awg_file.h"
 #include "files/data_file.h"
 #include "files/settings_store.h"
+#include "main_window/analyser_clbr_menus.h"
 #include "main_window/busy.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
@@ -76,6 +77,7 @@ TMFrm::TMFrm() {
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Fade_Timer(*this);
+  Attach_Analyser_Clbr_Handlers(*this);
 }
 
 void TMFrm::FormPaint() {

@@ -484,7 +484,8 @@ class Form : public Container {
   std::vector<Popup_Menu*> Popups;
   std::vector<Timer*> Timers;
 
-  // Modal result while shown modally; a non-zero value ends the modal loop.
+  // Modal result while shown modally; a non-zero value ends the modal loop, once the form's
+  // close query (when it has one) allows it: a refusal leaves the result at mrNone.
   int Modal_Result() const { return modal_result_; }
   void Set_Modal_Result(int r);
   bool Showing_Modal() const { return showing_modal_; }
