@@ -456,15 +456,13 @@ namespace sim {
 double Sweep_Point_Hz(const Register_Space& r, int64_t p) {
   const double mult = static_cast<double>(std::max<uint64_t>(1, Reg(r, Reg_Ext_F_Mult)));
   const double start = static_cast<double>(Reg(r, Reg_DDS_Start)) / Phase_Per_Hz * mult;
-  // The sweep word is the span shared out over the post-trigger samples (twice as many when the
-  // samples come in pairs); the record's points after the trigger share the span.
+  // The sweep word is the step from one point to the next (the samples after the trigger, or
+  // the pairs of them).
   const int64_t pre = static_cast<int64_t>(Reg(r, Reg_Pretrig_Count));
   const int64_t post = static_cast<int64_t>(Reg(r, Reg_Post_Trig_Count));
   const int64_t points = Paired(r) ? (pre + post) / 2 - pre / 2 : post;
   if (points <= 0) return start;
-  const double span = static_cast<double>(Reg(r, Reg_DDS_Step)) * static_cast<double>(Paired(r) ? 2 * post : post) /
-                      Phase_Per_Hz * mult;
-  return start + static_cast<double>(p) * span / static_cast<double>(points);
+  return start + static_cast<double>(p) * static_cast<double>(Reg(r, Reg_DDS_Step)) / Phase_Per_Hz * mult;
 }
 
 bool Garble_Frame(std::vector<uint8_t>& frame, uint32_t choice, uint32_t value) {
