@@ -7,7 +7,7 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/worker_snapshot.h"
 #include "calibration/analyser_clbr_file.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
 
 TForm_AA_Calibration* Form_AA_Calibration = nullptr;

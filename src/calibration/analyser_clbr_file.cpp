@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "files/safe_file.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
 
 namespace {

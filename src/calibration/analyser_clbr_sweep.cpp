@@ -12,7 +12,7 @@
 #include "calibration/analyser_clbr_file.h"
 #include "display/format_value.h"
 #include "files/safe_file.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/driver_lock.h"
 
 namespace {

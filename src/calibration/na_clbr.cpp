@@ -6,7 +6,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/analyser_clbr_file.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
 
 TForm_NA_Calibration* Form_NA_Calibration = nullptr;

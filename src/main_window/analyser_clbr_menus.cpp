@@ -3,7 +3,7 @@
 #include "acquisition/sc_thread.h"
 #include "calibration/aa_clbr.h"
 #include "calibration/na_clbr.h"
-#include "main_window/busy.h"
+#include "main_window/model/busy.h"
 #include "main_window/sc_main.h"
 #include "platform/ui_services.h"
 

@@ -14,7 +14,7 @@
 #include "calibration/analyser_clbr_file.h"
 #include "calibration/na_clbr.h"
 #include "files/temp_dir.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "acquisition/sc_thread.h"
 #include "calibration/analyser_clbr_file.h"
 #include "files/temp_dir.h"
-#include "main_window/busy.h"
+#include "main_window/model/busy.h"
 #include "main_window/korvix.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
