@@ -5,7 +5,7 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "acquisition/worker_snapshot.h"
+#include "acquisition/services.h"
 #include "calibration/analyser_clbr_file.h"
 #include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"

@@ -25,6 +25,7 @@
 
 #include "acquisition/global.h"
 #include "calibration/analyser_clbr_sweep.h"
+#include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
 class TForm_AA_Calibration : public ctl::Form {
@@ -65,10 +66,9 @@ extern uint8_t Aa_Clbr_Loaded;                        // the Load button loaded 
 extern std::vector<Complex> Aa_Clbr_Open_Raw, Aa_Clbr_Short_Raw, Aa_Clbr_Load_Raw;  // O, S, L
 extern std::mutex Aa_Clbr_Mutex;
 
-// Per-frame hook, called by frame processing on the acquisition thread after every frame:
+// Per-frame hook Aa_Clbr_Store_Step (services.h), on the acquisition thread after every frame:
 // while a standard is measured it watches the sweep, stops on an overdriven input or a
 // generator too weak for the input range, and stores the finished sweep as the standard's.
-void Aa_Clbr_Store_Step(TForm_AA_Calibration& form);
 
 // Writes the calibration sweep into the settings and the register image.
 void Aa_Clbr_Setup_Sweep(TForm_AA_Calibration& form);
@@ -84,6 +84,5 @@ void Aa_Clbr_Calc_Error_Terms(Aa_Clbr_Terms& out);
 // Refreshes every text and enabled state of the dialog.
 void Aa_Clbr_Show_Status(TForm_AA_Calibration& form);
 
-// Reads a .kvo file into the images in use: 0 loaded, 1 not found, 2 wrong format (each of
-// those with its box; the calibration in use is then unchanged).
-int Aa_Clbr_Load_File(TForm_AA_Calibration& form, const std::string& file_name);
+// Aa_Clbr_Load_File (services.h) reads a .kvo file into the images in use: 0 loaded, 1 not
+// found, 2 wrong format (each of those with its box; the calibration in use is then unchanged).

@@ -21,6 +21,7 @@
 
 #include "acquisition/global.h"
 #include "calibration/analyser_clbr_sweep.h"
+#include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
 class TForm_NA_Calibration : public ctl::Form {
@@ -61,10 +62,9 @@ extern int32_t Na_Clbr_Loaded;                  // the Load button loaded a file
 extern std::vector<double> Na_Clbr_Resp_Re, Na_Clbr_Resp_Im;  // the measured reference R[i]
 extern std::mutex Na_Clbr_Mutex;
 
-// Per-frame hook, called by frame processing on the acquisition thread after every frame
-// (after the antenna analyser's): while the reference runs it watches the sweep, stops on an
+// Per-frame hook Na_Clbr_Step (services.h), on the acquisition thread after every frame (after
+// the antenna analyser's): while the reference runs it watches the sweep, stops on an
 // overdriven input or a silent generator, and stores the finished sweep.
-void Na_Clbr_Step(TForm_NA_Calibration& form);
 
 // Writes the calibration sweep (with the receiver words) into the settings and the register
 // image.
@@ -81,6 +81,5 @@ void Na_Clbr_Build(Na_Clbr_Factors& out);
 // Refreshes every text and enabled state of the dialog; takes the "To -20 dB" check over.
 void Na_Clbr_Show_Info(TForm_NA_Calibration& form);
 
-// Reads a .kvc file into the image in use: 0 loaded, 1 not found, 2 wrong format (each of
-// those with its box; the calibration in use is then unchanged).
-int Na_Clbr_Load_File(TForm_NA_Calibration& form, const std::string& file_name);
+// Na_Clbr_Load_File (services.h) reads a .kvc file into the image in use: 0 loaded, 1 not
+// found, 2 wrong format (each of those with its box; the calibration in use is then unchanged).
