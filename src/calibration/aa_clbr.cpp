@@ -37,21 +37,21 @@ std::vector<Complex>& Raw_Of(int32_t step) {
 
 TForm_AA_Calibration::TForm_AA_Calibration() : ctl::Form("Form_AA_Calibration") {
   Set_Caption("AA OSL Calibration");
-  Set_Client_Size(330, 236);
+  Set_Client_Size(410, 236);
   for (ctl::Control* c : std::initializer_list<ctl::Control*>{
            &Button_Open, &Button_Short, &Button_R, &Label_Open, &Label_Short, &Label_50_Ohm,
            &ProgressBar_AA_Clbr, &Button_Load, &CheckBox_AA_Use_Clbr, &Label_Info, &Button_Save,
            &Button_Exit})
     c->Set_Parent(this);
-  Button_Open.Set_Bounds(10, 10, 100, 25);
-  Button_Short.Set_Bounds(10, 42, 100, 25);
-  Button_R.Set_Bounds(10, 74, 100, 25);
-  Label_Open.Set_Bounds(124, 15, 196, 17);
-  Label_Short.Set_Bounds(124, 47, 196, 17);
-  Label_50_Ohm.Set_Bounds(124, 79, 196, 17);
-  ProgressBar_AA_Clbr.Set_Bounds(10, 108, 310, 14);
-  CheckBox_AA_Use_Clbr.Set_Bounds(124, 136, 196, 17);
-  Label_Info.Set_Bounds(10, 164, 310, 32);
+  Button_Open.Set_Bounds(10, 10, 116, 25);
+  Button_Short.Set_Bounds(10, 42, 116, 25);
+  Button_R.Set_Bounds(10, 74, 116, 25);
+  Label_Open.Set_Bounds(140, 15, 260, 17);
+  Label_Short.Set_Bounds(140, 47, 260, 17);
+  Label_50_Ohm.Set_Bounds(140, 79, 260, 17);
+  ProgressBar_AA_Clbr.Set_Bounds(10, 108, 390, 14);
+  CheckBox_AA_Use_Clbr.Set_Bounds(140, 136, 266, 17);
+  Label_Info.Set_Bounds(10, 164, 390, 32);
   Button_Open.Set_Caption("Open");
   Button_Short.Set_Caption("Short");
   Button_R.Set_Caption("50 Ohm");

@@ -194,9 +194,9 @@ std::string Analyser_Clbr_Choose_File(std::string title, const std::string& file
 }
 
 void Analyser_Clbr_Place_Buttons(ctl::Button& load, ctl::Button& save, ctl::Button& exit, int load_top, int save_top) {
-  load.Set_Bounds(10, load_top, 100, 25);
-  save.Set_Bounds(10, save_top, 100, 25);
-  exit.Set_Bounds(220, save_top, 100, 25);
+  load.Set_Bounds(10, load_top, 116, 25);
+  save.Set_Bounds(10, save_top, 116, 25);
+  exit.Set_Bounds(284, save_top, 116, 25);
   load.Set_Caption("Load File");
   save.Set_Caption("Save To File");
   exit.Set_Caption("Exit");

@@ -29,17 +29,17 @@ std::string Save_Caption() { return Clbr_Tr("Save NA Calibration", "Сохран
 
 TForm_NA_Calibration::TForm_NA_Calibration() : ctl::Form("Form_NA_Calibration") {
   Set_Caption("NA Calibration");
-  Set_Client_Size(330, 200);
+  Set_Client_Size(410, 200);
   for (ctl::Control* c : std::initializer_list<ctl::Control*>{
            &Button_Response, &Label_Resp, &CheckBox_NA_m20_dB, &ProgressBar_NA_Clbr, &Button_Load,
            &CheckBox_NA_Use_Clbr, &Label_Info, &Button_Save, &Button_Exit})
     c->Set_Parent(this);
-  Button_Response.Set_Bounds(10, 10, 100, 25);
-  Label_Resp.Set_Bounds(124, 15, 196, 17);
+  Button_Response.Set_Bounds(10, 10, 116, 25);
+  Label_Resp.Set_Bounds(140, 15, 260, 17);
   CheckBox_NA_m20_dB.Set_Bounds(10, 44, 196, 17);
-  ProgressBar_NA_Clbr.Set_Bounds(10, 70, 310, 14);
-  CheckBox_NA_Use_Clbr.Set_Bounds(124, 98, 196, 17);
-  Label_Info.Set_Bounds(10, 126, 310, 32);
+  ProgressBar_NA_Clbr.Set_Bounds(10, 70, 390, 14);
+  CheckBox_NA_Use_Clbr.Set_Bounds(140, 98, 266, 17);
+  Label_Info.Set_Bounds(10, 126, 390, 32);
   Button_Response.Set_Caption("Response");
   CheckBox_NA_m20_dB.Set_Caption("To -20 dB");
   Analyser_Clbr_Place_Buttons(Button_Load, Button_Save, Button_Exit, 94, 166);
