@@ -16,7 +16,7 @@
 #include "calibration/na_clbr.h"
 #include "files/settings_store.h"
 #include "main_window/analyser_clbr_menus.h"
-#include "main_window/link_fixture.h"
+#include "main_window/link_fixture.h"  // the main window operating the simulator
 
 namespace {
 
