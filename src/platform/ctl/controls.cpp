@@ -504,8 +504,7 @@ void Form::Set_Style(Form_Style s) {
 }
 
 void Form::Set_Modal_Result(int r) {
-  // A modal form that is asked to end first asks its close query: a refusal keeps it open.
-  if (r != mrNone && showing_modal_ && modal_result_ == mrNone && On_Close_Query) {
+  if (r != mrNone && showing_modal_ && On_Close_Query) {
     bool can_close = true;
     On_Close_Query(can_close);
     if (!can_close) return;
