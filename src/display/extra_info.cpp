@@ -75,24 +75,7 @@ void First_Block(Canvas& c, const Columns& x) {
 
   Start();
   s += "Smpl = ";
-  if (r.Peak_Det_Frame() != 0) {
-    s += "2x";
-    Append_Int(s, r.Analog_Count());
-    s += " PD";
-  } else if (r.HR_Factor() > 1) {
-    Append_Int(s, r.Analog_Count());
-    s += " HR 2^";
-    Append_Int(s, Round_Clamp(std::log(static_cast<double>(r.HR_Factor())) / std::log(2.0), -99, 99, 0));
-  } else {
-    Append_Int(s, r.Analog_Count());
-  }
-  if (r.Analog_Count() != r.Digital_Count()) {
-    s += " (";
-    Append_Int(s, r.Digital_Count());
-    s += ')';
-  }
-  if (r.Recon_State() == 2) s += "  ETS";
-  else if (Sinc_Used) s += "  sin(x)/x";
+  Append_Sample_Counts(s, r, " ");
   Text(c, x.x3, y);
 
   Start();

@@ -57,6 +57,29 @@ void Append_Fixed(std::string& s, double value, int decimals) {
   s += Format_Fixed(value, decimals);
 }
 
+void Append_Sample_Counts(std::string& s, const Frame_Record& r, const char* hr_gap) {
+  if (r.Peak_Det_Frame() != 0) {
+    s += "2x";
+    Append_Int(s, r.Analog_Count());
+    s += " PD";
+  } else if (r.HR_Factor() > 1) {
+    Append_Int(s, r.Analog_Count());
+    s += " HR";
+    s += hr_gap;
+    s += "2^";
+    Append_Int(s, Round_Clamp(std::log(static_cast<double>(r.HR_Factor())) / std::log(2.0), -99, 99, 0));
+  } else {
+    Append_Int(s, r.Analog_Count());
+  }
+  if (r.Analog_Count() != r.Digital_Count()) {
+    s += " (";
+    Append_Int(s, r.Digital_Count());
+    s += ')';
+  }
+  if (r.Recon_State() == 2) s += "  ETS";
+  else if (Sinc_Used) s += "  sin(x)/x";
+}
+
 std::string_view File_Name_Part(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
@@ -213,7 +236,8 @@ void Analyser_Header(Blocks& b) {
   if (aa) {
     std::string& t = b.w.Start();
     t += "Antenna Analyzer - ";
-    t += Format_Short_Number(AA_R0);
+    if (Showable(AA_R0)) t += Format_Short_Number(AA_R0);
+    else t += "...";
     t += " Ohm";
     b.w.Text(b.g.Col[6], y, color, t);
   }
@@ -288,31 +312,6 @@ void Scope_Header(Blocks& b) {
 }
 
 // ---- 2. Row_1 -----------------------------------------------------------------------------------
-
-// "2x<count> PD", "<count> HR<gap>2^<n>" or "<count>", then the digital count when it differs
-// and the sampling tag.
-void Append_Sample_Counts(std::string& s, const Frame_Record& r, const char* hr_gap) {
-  if (r.Peak_Det_Frame() != 0) {
-    s += "2x";
-    Append_Int(s, r.Analog_Count());
-    s += " PD";
-  } else if (r.HR_Factor() > 1) {
-    Append_Int(s, r.Analog_Count());
-    s += " HR";
-    s += hr_gap;
-    s += "2^";
-    Append_Int(s, Round_Clamp(std::log(static_cast<double>(r.HR_Factor())) / std::log(2.0), -99, 99, 0));
-  } else {
-    Append_Int(s, r.Analog_Count());
-  }
-  if (r.Analog_Count() != r.Digital_Count()) {
-    s += " (";
-    Append_Int(s, r.Digital_Count());
-    s += ')';
-  }
-  if (r.Recon_State() == 2) s += "  ETS";
-  else if (Sinc_Used) s += "  sin(x)/x";
-}
 
 struct Counter_Source {
   const char* text;

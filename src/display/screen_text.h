@@ -21,6 +21,7 @@
 #include <string_view>
 
 class Canvas;
+class Frame_Record;
 class TMFrm;
 
 // Every readout, on the back buffer's canvas, after the margins were filled.
@@ -85,6 +86,9 @@ void Append_Value(std::string& s, double value, int32_t unit, int32_t resolution
 void Append_Fixed(std::string& s, double value, int decimals);
 // Appends a whole number as plain decimal text.
 void Append_Int(std::string& s, int64_t value);
+// The sample counts of a frame: "2x<count> PD", "<count> HR<gap>2^<n>" or "<count>", then
+// " (<digital count>)" when it differs, then "  ETS" or "  sin(x)/x".
+void Append_Sample_Counts(std::string& s, const Frame_Record& r, const char* hr_gap);
 // The file name of a path, without its folder.
 std::string_view File_Name_Part(const std::string& path);
 
