@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim_lcmeter.h"
@@ -37,10 +38,11 @@ struct Uart_Line {
 
 // What the analyser's receiver measures at the sweep frequency f (Hz).
 struct Analyser_Response {
-  enum class Kind { Through, Low_Pass, Load } kind = Kind::Through;
+  enum class Kind { Through, Low_Pass, Load, Open, Short } kind = Kind::Through;
   double corner_hz = 1e6;  // Low_Pass: 0.5 / (1 + j f / corner)
   double ohms = 50;        // Load: a resistance in series with a capacitance (0: none), whose
   double farads = 0;       // reflection against 50 ohms the antenna analyser reads
+  bool front_end = false;  // the front end adds its own errors (sim_frontend.h)
 };
 
 struct Inputs {
@@ -48,6 +50,7 @@ struct Inputs {
   Uart_Line uart;
   Analyser_Response analyser;
   Lc_Setup lc;  // the LC meter's circuit on A1, when switched on
+  std::string analyser_file;  // names what is connected to the analyser, read at each frame
 };
 
 // Register_Space (0xFF00..0xFF9F as the last settings packets left it) comes with sim_lcmeter.h.
