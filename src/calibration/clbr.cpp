@@ -59,10 +59,3 @@ void Build_Dac_Corr_Table() {
     Dac_Corr_Table[i] = static_cast<uint8_t>(std::min(sum, 255u));
   }
 }
-
-TForm_CLBR* Form_CLBR = nullptr;
-
-TForm_CLBR::TForm_CLBR() : ctl::Form("Form_CLBR") { Set_Client_Size(320, 200); }
-
-// The system calibration does not run yet: there is nothing to analyse.
-void Sys_Clbr_Analyse_ADC(TForm_CLBR&) {}

@@ -25,11 +25,7 @@ constexpr int32_t Dac_Mid_Code = 32768;
 // Rounds half away from zero and limits to a 16-bit DAC code; NaN gives Dac_Mid_Code.
 int32_t Dac_Code(double value);
 
-// The system calibration dialog (debug mode only): created once at start-up, shown modally by its
-// opener. Its controls and handlers arrive with the calibration it serves.
-class TForm_CLBR : public ctl::Form {
- public:
-  TForm_CLBR();
-};
-
+// The system calibration dialog (debug mode only, calibration/sysclbr.h): created once at
+// start-up, shown modally by its opener.
+class TForm_CLBR;
 extern TForm_CLBR* Form_CLBR;
