@@ -15,6 +15,7 @@
 #include "calibration/na_clbr.h"
 #include "display/services.h"
 #include "files/services.h"
+#include "main_window/dialog_openers.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/model/busy.h"
@@ -74,6 +75,7 @@ TMFrm::TMFrm() {
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Fade_Timer(*this);
+  Attach_Dialog_Openers(*this);
 }
 
 void TMFrm::FormPaint() {
