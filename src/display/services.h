@@ -3,10 +3,17 @@
 // table itself is in colors.h; everything else here is the display's own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "acquisition/fft.h"
+
 class TMFrm;
+
+// The painter's spectra of A1 and A2 (running sums of the averaged power spectrum, one per bin);
+// a data file stores and restores the valid ones.
+extern std::array<double, FFT_Max_Bins> Spectrum_A1, Spectrum_A2;
 
 // ---- One redraw, in the order Sync_Gui_Update calls them (GUI thread only) -------------------
 void Draw_Scope_Frame(TMFrm& form);   // the frame into the back buffer
@@ -23,6 +30,13 @@ void Attach_Fade_Timer(TMFrm& form);
 // resolution of 10^(Resolution - 4) base units. Compact drops the blank (and for voltage all
 // but the prefix letter).
 std::string Format_Value_Unit(double Value, int32_t Unit, int32_t Resolution, bool Compact);
+// A value with no decimals when its fractional part is below 0.01 in magnitude, else with one
+// (the Smith chart's labels, the antenna analyser's reference impedance). NaN gives "NAN".
+std::string Format_Short_Number(double value);
+
+// The x in the generator panel's frequency label that splits its left value (sweep start,
+// pulse width) from its right one (sweep stop, pulse period); written by Update_Gen_Labels.
+extern int32_t Label_F_Split_X;
 
 // ---- The colour table (colors.h) -------------------------------------------------------------
 // Sets every analyser colour to the entry it follows (after the stored entries were read).
