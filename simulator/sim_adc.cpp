@@ -15,10 +15,17 @@ constexpr int Gen_Off_Wave = 45;
 
 uint8_t Byte(const Register_Space& r, uint16_t address) { return r[address - 0xFF00]; }
 
+// The generator's amplitude in volts peak to peak (0 while it is silent).
+double Generator_Pp_Volts(const Register_Space& r) {
+  if ((Reg_Read(r.data(), Reg_Gen_Wave) & 0x3F) == Gen_Off_Wave) return 0;
+  return static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV)) * 0.001;
+}
+
 }  // namespace
 
 Adc_Model Modelled_Adc_Errors() {
   Adc_Model m;
+  m.gain_trims = true;
   m.gain_error = {{{0.015, -0.021}, {0.008, -0.012}}};
   m.offset_codes = {{{300, -250}, {-150, 190}}};
   m.dither_codes = 600;
@@ -31,6 +38,7 @@ Adc_Model Modelled_Adc_Errors() {
 }
 
 double Core_Gain(const Register_Space& r, const Adc_Model& m, int ch, int core) {
+  if (!m.gain_trims) return 1;
   const uint8_t trim = Byte(r, static_cast<uint16_t>((ch == 0 ? 0xFF50 : 0xFF54) + core));
   return (512.0 + trim) / 640.0 * (1 + m.gain_error[static_cast<size_t>(ch)][static_cast<size_t>(core)]);
 }
@@ -56,18 +64,20 @@ double Logic_Threshold_V(const Register_Space& r, const Adc_Model& m, int d) {
   return code * 3.3 / 65536 * 4 * (1 + m.thresh_error[i]) + m.thresh_offset_v[i];
 }
 
-double Generator_Hz(const Register_Space& r, double ref_ppm) {
-  const bool silent = (Reg_Read(r.data(), Reg_Gen_Wave) & 0x3F) == Gen_Off_Wave;
-  if (silent || Reg_Read(r.data(), Reg_Gen_Ampl_mV) == 0) return 0;
-  return static_cast<double>(Reg_Read(r.data(), Reg_DDS_Start)) / Phase_Per_Hz * (1 + ref_ppm * 1e-6);
+double Generator_Hz(const Register_Space& r) {
+  if (Generator_Pp_Volts(r) == 0) return 0;
+  return static_cast<double>(Reg_Read(r.data(), Reg_DDS_Start)) / Phase_Per_Hz;
 }
 
-double Generator_Volts(const Register_Space& r, double ref_ppm, double t) {
+double Generator_Volts(const Register_Space& r, double t) {
   const double level = (static_cast<double>(Reg_Read(r.data(), Reg_Gen_Level_Code)) - 32768) * 2.7 / 24576;
-  const bool silent = (Reg_Read(r.data(), Reg_Gen_Wave) & 0x3F) == Gen_Off_Wave;
-  const double pp = silent ? 0 : static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV)) * 0.001;
+  const double pp = Generator_Pp_Volts(r);
   if (pp == 0) return level;
-  return level + pp / 2 * std::sin(Two_Pi * Generator_Hz(r, ref_ppm) * t);
+  return level + pp / 2 * std::sin(Two_Pi * Generator_Hz(r) * t);
+}
+
+double Cable_Logic_Volts(const Register_Space& r, double t) {
+  return Generator_Volts(r, t) + Generator_Pp_Volts(r) / 2;
 }
 
 }  // namespace sim

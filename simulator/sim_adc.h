@@ -12,9 +12,11 @@
 namespace sim {
 
 struct Adc_Model {
+  // The gain trims act: a core's gain is (512 + gain trim) / 640 times (1 + its error), so the
+  // middle trim 128 gives the ideal gain. Off (the ideal instrument): every core's gain is 1.
+  bool gain_trims = false;
   // Per channel (A1, A2) and core (0: odd samples, 1: even samples): the core's gain error
-  // (relative) and its offset in sample codes. A core's gain is (512 + gain trim) / 640 times
-  // (1 + error): the middle trim 128 gives the ideal gain.
+  // (relative) and its offset in sample codes.
   std::array<std::array<double, 2>, 2> gain_error{};
   std::array<std::array<double, 2>, 2> offset_codes{};
   // The dither (0xFF42 bit 0): a tone of this many codes at Dither_Hz that the instrument
@@ -51,10 +53,13 @@ double Logic_Threshold_V(const Register_Space& r, const Adc_Model& m, int d);
 
 // The generator's output in volts at time t: the level DAC (0xFF4C) on the line of the default
 // system record (2.7 V per 24576 codes about 32768) plus a sine of 0xFF7E mV peak to peak at
-// the DDS frequency (0xFF72) pulled by the reference oscillator's error; silent (0xFF71 = 45)
-// or without amplitude only the level. `ref_ppm` is the reference's error.
-double Generator_Volts(const Register_Space& r, double ref_ppm, double t);
+// the DDS frequency (0xFF72), phase 0 at time 0, whatever waveform 0xFF71 names; silent
+// (0xFF71 = 45) or without amplitude only the level.
+double Generator_Volts(const Register_Space& r, double t);
 // The generator's frequency in Hz (0 when it is silent or has no amplitude).
-double Generator_Hz(const Register_Space& r, double ref_ppm);
+double Generator_Hz(const Register_Space& r);
+// What a logic input sees through the test cable: the generator's output lifted by half its
+// amplitude, so that its sine swings between the level and the level plus the amplitude.
+double Cable_Logic_Volts(const Register_Space& r, double t);
 
 }  // namespace sim

@@ -116,10 +116,7 @@ TForm_CLBR::TForm_CLBR() : ctl::Form("Form_CLBR") {
 }
 
 void TForm_CLBR::Build() {
-  const auto place = [](ctl::Control& c, ctl::Container& parent, int left, int top, int width, int height) {
-    c.Set_Parent(&parent);
-    c.Set_Bounds(left, top, width, height);
-  };
+  const auto place = ctl::Place;
   const auto bar = [](ctl::Scroll_Bar& b, int min, int max, int large) {
     b.Set_Params(min, min, max);
     b.Large_Change = large;
@@ -248,11 +245,7 @@ void TForm_CLBR::Build() {
 
   place(Button_OK, *this, 832, 450, 80, 26);
   place(Button_Cancel, *this, 920, 450, 80, 26);
-  Button_OK.Set_Caption("OK");
-  Button_OK.Modal_Result = ctl::mrOk;
-  Button_OK.Is_Default = true;
-  Button_Cancel.Modal_Result = ctl::mrCancel;
-  Button_Cancel.Is_Cancel = true;
+  ctl::Make_Dialog_Buttons(Button_OK, Button_Cancel);
   Button_OK.On_Click = [this] { Stop(); };
   Button_Cancel.On_Click = [this] { Stop(); };
 

@@ -30,6 +30,7 @@
 #include "main_window/screen_layout.h"
 #include "main_window/sel_lng.h"
 #include "main_window/supervisor.h"
+#include "main_window/sysclbr_menu.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -85,6 +86,7 @@ TMFrm::TMFrm() {
   Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
   Attach_Dialog_Openers(*this);
+  Attach_System_Calibration_Opener(*this);
 }
 
 void TMFrm::FormPaint() {
