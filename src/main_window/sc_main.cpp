@@ -75,6 +75,7 @@ TMFrm::TMFrm() {
   Attach_Scope_Menu_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
+  Attach_Awg_File_Handlers(*this);
   Attach_Fade_Timer(*this);
 }
 
