@@ -8,8 +8,9 @@
 #include "acquisition/controls_to_settings_stages.h"
 #include "acquisition/worker_snapshot.h"
 #include "display/colors.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
+#include "platform/int_convert.h"
 
 uint8_t Strobo_Mode, A1_Range_Changed, A2_Range_Changed;
 
@@ -35,16 +36,7 @@ int32_t Gen_Ampl_mVpp;
 // The colour of a panel that marks nothing: the button face.
 constexpr int32_t Button_Face_Color = 0xF0F0F0;
 
-int64_t Whole(double value) {
-  if (std::isnan(value)) return 0;
-  // 2^63 is exact as a double; anything at or beyond it does not fit.
-  constexpr double limit = 9223372036854775808.0;
-  if (value >= limit) return INT64_MAX;
-  if (value <= -limit) return INT64_MIN;
-  return static_cast<int64_t>(value);
-}
-
-int64_t Phase_Increment(double hz) { return Whole(hz * Phase_Per_Hz + 0.5); }
+int64_t Phase_Increment(double hz) { return Trunc_Saturate(hz * Phase_Per_Hz + 0.5); }
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "calibration/aa_clbr.h"
 #include "calibration/lcmeter.h"
 #include "calibration/na_clbr.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

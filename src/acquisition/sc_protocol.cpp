@@ -17,10 +17,10 @@
 #include "calibration/clbr.h"
 #include "calibration/clbr_records.h"
 #include "display/colors.h"
-#include "display/format_value.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/driver_lock.h"
+#include "platform/int_convert.h"
 
 std::atomic<uint8_t> Ack_Seen, Usb_Error, Awg_Uploaded;
 std::atomic<int32_t> FPGA_Load_Percent, Watchdog_Seconds;

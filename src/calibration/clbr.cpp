@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "calibration/clbr_records.h"
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 std::atomic<uint8_t> Write_Zero_Clbr_Req, Write_Sys_Clbr_Req, Send_Dac_Corr_Table_Req, Clbr_Rx_Hold;
 std::array<uint8_t, 64> Dac_Corr_Table;

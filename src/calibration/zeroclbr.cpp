@@ -4,7 +4,7 @@
 
 #include "acquisition/register_image.h"
 #include "calibration/clbr.h"
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 namespace {
 

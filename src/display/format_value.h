@@ -1,4 +1,4 @@
-// Turning numbers into what the user reads, and doubles into integers.
+// Turning numbers into what the user reads.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,3 @@
 // but the prefix letter).
 std::string Format_Value_Unit(double Value, int32_t Unit, int32_t Resolution, bool Compact);
 
-// Rounds half away from zero. NaN and results outside the 64-bit range give INT64_MIN.
-int64_t Round_To_Int(double X);
-
-// Absolute value in two's complement; INT32_MIN stays INT32_MIN.
-int32_t Int_Abs(int32_t N);

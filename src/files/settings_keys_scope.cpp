@@ -5,8 +5,8 @@
 #include "display/format_value.h"
 #include "files/ini_store.h"
 #include "files/settings_keys.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "calibration/clbr_records.h"
 #include "files/awg_file.h"
 #include "files/settings_store.h"
-#include "main_window/busy.h"
 #include "main_window/link_guard.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 #include "platform/ui_services.h"
 
 uint8_t Warn_Low_Supply, Warn_Sys_Clbr, Warn_Zero_Clbr;

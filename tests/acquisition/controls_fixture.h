@@ -12,8 +12,8 @@
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 #include "platform/numbers.h"
 #include "support/fake_ui.h"
 

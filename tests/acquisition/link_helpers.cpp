@@ -14,8 +14,8 @@
 #include "acquisition/usb_func.h"
 #include "calibration/clbr.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 
 namespace link_test {
 

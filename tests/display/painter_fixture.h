@@ -13,9 +13,9 @@
 #include "display/overlay.h"
 #include "display/persistence.h"
 #include "main_window/main_window_fixture.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
 #include "main_window/screen_layout.h"
-#include "main_window/settings_globals.h"
 #include "plot_geometry_fixture.h"
 
 class Painter_Test : public Main_Window_Test {

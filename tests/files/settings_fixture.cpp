@@ -4,18 +4,18 @@
 #include <fstream>
 #include <iterator>
 
-#include "acquisition/sc_protocol.h"
 #include "acquisition/controls_to_settings.h"
-#include "main_window/interface_setup.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
+#include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/clbr_records.h"
 #include "display/colors.h"
 #include "files/settings_store.h"
-#include "main_window/busy.h"
+#include "main_window/interface_setup.h"
 #include "main_window/korvix.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
 
 void Reset_Store_Globals() {

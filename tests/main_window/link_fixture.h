@@ -10,8 +10,8 @@
 #include "acquisition/sc_protocol.h"
 #include "acquisition/usb_func.h"
 #include "files/temp_dir.h"
-#include "main_window/busy.h"
 #include "main_window/main_window_fixture.h"
+#include "main_window/model/busy.h"
 #include "main_window/supervisor.h"
 #include "support/test_dispatcher.h"
 

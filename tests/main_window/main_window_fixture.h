@@ -12,10 +12,10 @@
 #include "acquisition/sc_thread.h"
 #include "main_window/interface_setup.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
 #include "main_window/screen_layout.h"
-#include "main_window/settings_globals.h"
 #include "support/fake_ui.h"
 
 class Main_Window_Test : public ::testing::Test {

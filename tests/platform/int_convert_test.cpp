@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 TEST(RoundToInt, HalfAwayFromZeroInExtendedPrecision) {
   constexpr int64_t bad = std::numeric_limits<int64_t>::min();
