@@ -10,10 +10,9 @@
 #include "acquisition/sc_thread.h"
 #include "files/awg_asm.h"
 #include "files/settings_fixture.h"
-#include "main_window/busy.h"
+#include "main_window/model/busy.h"
 #include "main_window/program_info.h"
-#include "main_window/settings_globals.h"
-#include "main_window/supervisor.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 
