@@ -25,18 +25,9 @@ class Awg_File_Test : public Settings_Test {
     Settings_Test::SetUp();
     saved_program_ = Program;
     Program.folder = dir.path.string() + "/";  // where kvg.lst goes
-    Awg_Default_Clock = Awg_Default_Ampl = -1;
-    Awg_Message.clear();
-    Awg_Msg_Countdown = 0;
-    AWG_Select = Awg_Select_None;
-    AWG_Run_Req = 0;
-    Send_AWG_Req = 0;
-    AWG_Table.fill(0);
   }
   void TearDown() override {
     Program = saved_program_;
-    Send_AWG_Req = 0;
-    AWG_Run_Req = 0;
     Settings_Test::TearDown();
   }
 

@@ -22,10 +22,6 @@ class Awg_Link : public Main_Window_Link {
   void SetUp() override {
     Main_Window_Link::SetUp();
     Program.folder = ini_dir.path.string() + "/";  // kvg.lst
-    Awg_Message.clear();
-    AWG_File.clear();
-    Send_AWG_Req = 0;
-    AWG_Run_Req = 0;
   }
 
   std::string Write(const char* name, const std::string& text) {

@@ -1,0 +1,43 @@
+// What the files subsystem offers the others: loading and saving the settings, opening a data
+// file or a generator program handed to the program, and the File menu's settings items. The
+// recorder's staging, which frame processing fills, is in recorder.h; everything else here is
+// the subsystem's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TMFrm;
+
+// Reads the program INI (is_ini) or a settings file into the settings globals and the main
+// window's controls; true when the file carries the marker of its kind. A settings file without
+// its marker is refused with a message and nothing is read; a program INI without it is read
+// all the same. A program INI that cannot be read is reported once and taken as absent.
+bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini);
+// Writes all settings to the file as one INI text; a failure is reported in a message box and
+// the old file is left as it was.
+void Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini);
+// Loads a .kvs settings file and brings the whole system onto it (interface, layout, trigger
+// and spectrum restart, Apply_Settings).
+void Load_Settings_File(TMFrm& form, const std::string& path);
+// Connects "Save Settings..." and "Open Settings..." of the File menu to their handlers.
+void Attach_Settings_File_Handlers(TMFrm& form);
+
+// Reads a data file into the frame record, traces and analyser arrays, then its settings file.
+void Load_Data_File(TMFrm& form, const std::string& path);
+
+// Assembles the generator program at `path` (a full path). A good program is applied:
+// generator step time, amplitude and DC level from its directives, ComboBox_AWG refilled with
+// its labels, the AWG mode on, AWG_File set and the upload requested. A bad one changes nothing
+// that runs: its error (line and statement) goes to a box, or with `quiet` (or #NOMSG) to the
+// generator panel (Awg_Message). Either way "kvg.lst" is rewritten beside the program. A file
+// that cannot be read is reported in a box, also when quiet.
+void Load_Awg_File(TMFrm& form, const std::string& path, int quiet);
+// "Open AWG File...": the open dialog, then Load_Awg_File, with the window busy. The generator
+// panel's double-clicks in AWG mode call it too.
+void Menu_Open_Gen_FormClick(TMFrm& form);
+// Connects "Open AWG File..." of the File menu to its handler.
+void Attach_Awg_File_Handlers(TMFrm& form);
+// What the last program applied gave as its defaults: the step-time divider from #BAUD or
+// #CLOCK, and #AMP; -1 when it gave none. The generator panel offers to restore them.
+extern int32_t Awg_Default_Clock, Awg_Default_Ampl;
