@@ -382,6 +382,12 @@ Awg_Assembly Awg_Assemble(std::string_view source) {
   return a;
 }
 
+int Awg_Find_Label(const Awg_Assembly& a, std::string_view name) {
+  for (size_t i = 0; i < a.labels.size(); ++i)
+    if (Same_Text_Ignoring_Case(a.labels[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
 std::string Awg_Error_Message(const Awg_Assembly& a, bool russian) {
   const std::string s = Printable(a.error_subject);
   std::string text;

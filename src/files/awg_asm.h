@@ -107,6 +107,9 @@ struct Awg_Assembly {
 // Assembles a whole source text; lines end at CR, LF or CR LF.
 Awg_Assembly Awg_Assemble(std::string_view source);
 
+// The position of the label `name` (any case) in a.labels, or -1.
+int Awg_Find_Label(const Awg_Assembly& a, std::string_view name);
+
 // --- texts (English, or Russian when `russian`) ---------------------------------------------
 
 // "Error in line n\r\n" + the error's text. A long or non-printable subject is shortened and

@@ -1,7 +1,5 @@
 #include "files/awg_file.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <mutex>
 
@@ -44,13 +42,8 @@ int Entry_To_Keep(const TMFrm& form, const Awg_Assembly& a, const std::string& p
   const int old = form.ComboBox_AWG.Item_Index();
   if (AWG_File != path || old < 0) return 0;
   if (old <= 1) return old;
-  const std::string& name = form.ComboBox_AWG.Item_Text(old);
-  for (size_t i = 0; i < a.labels.size(); ++i)
-    if (a.labels[i].name.size() == name.size() &&
-        std::equal(name.begin(), name.end(), a.labels[i].name.begin(),
-                   [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); }))
-      return 2 + static_cast<int>(i);
-  return 0;
+  const int label = Awg_Find_Label(a, form.ComboBox_AWG.Item_Text(old));
+  return label >= 0 ? 2 + label : 0;
 }
 
 // A good program becomes the generator's: its directives, its labels in ComboBox_AWG, the AWG
