@@ -1,6 +1,5 @@
 #include "files/awg_file.h"
 
-#include <filesystem>
 #include <mutex>
 
 #include "acquisition/controls_to_settings.h"
@@ -9,6 +8,7 @@
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "files/awg_asm.h"
+#include "files/file_dialogs.h"
 #include "files/safe_file.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/mfrm.h"
@@ -24,12 +24,10 @@ namespace {
 
 constexpr int32_t Panel_Message_Seconds = 4;
 
-std::string Tr(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
-
 // The box of the summary and of assembly errors, and the one of the file dialog and of a file
 // that cannot be read, have captions of their own.
-std::string Report_Caption() { return Tr("Open AWG File", "Открыть файл генератора ПФ"); }
-std::string File_Caption() { return Tr("Open AWG file", "Открыть файл генератора ПФ"); }
+std::string Report_Caption() { return Lang_Text("Open AWG File", "Открыть файл генератора ПФ"); }
+std::string File_Caption() { return Lang_Text("Open AWG file", "Открыть файл генератора ПФ"); }
 
 void Panel_Message(const std::string& text) {
   Awg_Message = text;
@@ -62,8 +60,8 @@ void Apply(TMFrm& form, const Awg_Assembly& a, const std::string& path) {
   const int keep = Entry_To_Keep(form, a, path);
   ctl::Combo_Box& combo = form.ComboBox_AWG;
   combo.Clear();
-  combo.Add(Tr("D1 trigger mark OFF", "Метка запуска на D1 ВЫКЛ"), Awg_Select_None);
-  combo.Add(Tr("Addr 0", "Адрес 0"), 0);
+  combo.Add(Lang_Text("D1 trigger mark OFF", "Метка запуска на D1 ВЫКЛ"), Awg_Select_None);
+  combo.Add(Lang_Text("Addr 0", "Адрес 0"), 0);
   for (const Awg_Label& l : a.labels) combo.Add(l.name, l.address);
   combo.Set_Item_Index(keep);
   AWG_Select = static_cast<int32_t>(combo.Items()[static_cast<size_t>(keep)].value);
@@ -83,12 +81,8 @@ void Write_Listing(const Awg_Assembly& a, const std::string& path, const std::st
                    bool quiet) {
   const std::string listing = Program_Files_Folder() + "kvg.lst";
   std::string reason;
-  if (Safe_Write_File(listing, Awg_Listing_Text(a, path, report), &reason) || quiet) return;
-  ui::Ui().Message_Box(Report_Caption(),
-                       listing + Tr("\r\nCan't open file for writing.",
-                                    "\r\nНевозможно открыть файл для записи.") +
-                           "\r\n" + reason,
-                       ui::MB_OK | ui::MB_ICONSTOP);
+  if (!Safe_Write_File(listing, Awg_Listing_Text(a, path, report), &reason) && !quiet)
+    Stop_Box(Report_Caption(), Cant_Write_Text(listing, reason));
 }
 
 }  // namespace
@@ -98,19 +92,17 @@ void Load_Awg_File(TMFrm& form, const std::string& path, int quiet) {
   std::string source;
   const Read_Status status = Read_Whole_File(path, source, Awg_Max_File_Size);
   if (status != Read_Status::Ok) {
-    ui::Ui().Message_Box(File_Caption(),
-                         path + (status == Read_Status::Too_Large
-                                     ? Tr("\r\nFile is too large.", "\r\nФайл слишком большой.")
-                                     : Tr("\r\nFile not found.", "\r\nФайл не найден.")),
-                         ui::MB_OK | ui::MB_ICONSTOP);
+    Stop_Box(File_Caption(),
+             path + (status == Read_Status::Too_Large
+                         ? Lang_Text("\r\nFile is too large.", "\r\nФайл слишком большой.")
+                         : Lang_Text("\r\nFile not found.", "\r\nФайл не найден.")));
     return;
   }
   const Awg_Assembly a = Awg_Assemble(source);
   const bool russian = Lang_Russian != 0;
   std::string report;
   if (a.Ok()) {
-    report = Awg_Summary(a, std::filesystem::path(path).filename().string(), russian,
-                         Decimal_Separator());
+    report = Awg_Summary(a, File_Name_Of(path), russian, Decimal_Separator());
     if (a.directives.nomsg == 0 && !quiet)
       ui::Ui().Message_Box(Report_Caption(), report, ui::MB_OK | ui::MB_ICONINFORMATION);
     else
@@ -119,7 +111,7 @@ void Load_Awg_File(TMFrm& form, const std::string& path, int quiet) {
   } else {
     report = Awg_Error_Message(a, russian);
     if (a.directives.nomsg < 2 && !quiet)
-      ui::Ui().Message_Box(Report_Caption(), report, ui::MB_OK | ui::MB_ICONSTOP);
+      Stop_Box(Report_Caption(), report);
     else
       Panel_Message(report);
   }
@@ -132,7 +124,7 @@ void Menu_Open_Gen_FormClick(TMFrm& form) {
   d.title = File_Caption();
   d.initial_dir = Folder_Of(Last_Dir);
   d.default_ext = "kvg";
-  d.filter = Tr("AWG File (*.kvg)|*.kvg|All Files (*.*)|*.*",
+  d.filter = Lang_Text("AWG File (*.kvg)|*.kvg|All Files (*.*)|*.*",
                 "Файл генератора ПФ (*.kvg)|*.kvg|Все файлы (*.*)|*.*");
   d.overwrite_prompt = false;
   if (!ui::Ui().Open_File(d)) return;

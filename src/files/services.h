@@ -26,6 +26,12 @@ void Attach_Settings_File_Handlers(TMFrm& form);
 // Reads a data file into the frame record, traces and analyser arrays, then its settings file.
 void Load_Data_File(TMFrm& form, const std::string& path);
 
+// Connects File > Save... and Open..., File > Export (Image, Text, CSV) and its six Row Binary
+// items to their handlers.
+void Attach_Data_File_Handlers(TMFrm& form);
+void Attach_Export_Handlers(TMFrm& form);
+void Attach_Raw_Export_Handlers(TMFrm& form);
+
 // Assembles the generator program at `path` (a full path). A good program is applied:
 // generator step time, amplitude and DC level from its directives, ComboBox_AWG refilled with
 // its labels, the AWG mode on, AWG_File set and the upload requested. A bad one changes nothing
