@@ -120,16 +120,12 @@ void Load_Awg_File(TMFrm& form, const std::string& path, int quiet) {
 
 void Menu_Open_Gen_FormClick(TMFrm& form) {
   Busy_Bracket busy;
-  ui::File_Dialog d;
-  d.title = File_Caption();
-  d.initial_dir = Folder_Of(Last_Dir);
-  d.default_ext = "kvg";
-  d.filter = Lang_Text("AWG File (*.kvg)|*.kvg|All Files (*.*)|*.*",
-                "Файл генератора ПФ (*.kvg)|*.kvg|Все файлы (*.*)|*.*");
-  d.overwrite_prompt = false;
-  if (!ui::Ui().Open_File(d)) return;
-  Last_Dir = Folder_Of(d.file_name);
-  Load_Awg_File(form, d.file_name, 0);
+  std::string path;
+  if (Run_Open_Dialog(File_Caption(), "kvg",
+                      Lang_Text("AWG File (*.kvg)|*.kvg|All Files (*.*)|*.*",
+                                "Файл генератора ПФ (*.kvg)|*.kvg|Все файлы (*.*)|*.*"),
+                      path))
+    Load_Awg_File(form, path, 0);
 }
 
 void Attach_Awg_File_Handlers(TMFrm& form) {
