@@ -9,6 +9,7 @@
 #include "acquisition/link_format.h"
 #include "acquisition/range_codes.h"
 #include "acquisition/register_image.h"
+#include "sim_calibration.h"
 
 namespace sim {
 namespace {
@@ -21,6 +22,7 @@ constexpr double Roll_Frame_Seconds = 0.05;
 constexpr double Phase_Per_Hz = 703687.44177664;  // DDS word per hertz: 2^48 / 400 MHz
 constexpr int64_t Analyser_Mid = 1 << 19;          // offset of the 20-bit receiver words
 const Inputs Default_Inputs;
+const Calibration_Model Ideal_Instrument;
 
 uint64_t Reg(const Register_Space& r, Reg_Field f) { return Reg_Read(r.data(), f); }
 
@@ -34,6 +36,7 @@ bool Paired(const Register_Space& r) {
 }
 
 double Input_uV(const Inputs& in, int channel, double t) {
+  if (in.analog_open) return 0;
   return channel == 0 ? A1_Ampl_uV * std::sin(Two_Pi * in.a1_freq_hz * t)
                       : A2_Ampl_uV * std::sin(Two_Pi * A2_Freq_Hz * t - std::numbers::pi / 2);
 }
@@ -103,16 +106,27 @@ int64_t Receiver_Word(double v) {
 // Turns the inputs into sample codes as the registers set the front ends up.
 class Sampler {
  public:
-  Sampler(const Register_Space& r, const Inputs& in, uint16_t type, double origin, size_t n)
-      : r_(r), in_(in), origin_(origin), dt_(Point_Seconds(r)), n_(n), paired_(Paired(r)),
-        peak_(Reg(r, Reg_Acq_Mode) & 0x80), multi_(Reg(r, Reg_Capture_En) & 0x20),
-        analyser_(paired_ && (Reg(r, Reg_Sampling) & 0x04)) {
+  Sampler(const Capture& c, const Inputs& in, double origin, size_t n)
+      : r_(*c.regs), in_(in), origin_(origin), dt_(Point_Seconds(r_)), n_(n), paired_(Paired(r_)),
+        peak_(Reg(r_, Reg_Acq_Mode) & 0x80), multi_(Reg(r_, Reg_Capture_En) & 0x20),
+        analyser_(paired_ && (Reg(r_, Reg_Sampling) & 0x04)),
+        dither_(!paired_ && (Reg(r_, Reg_Options) & 0x01)), frame_(c.frame_number) {
+    const Register_Space& r = r_;
+    const Calibration_Model& model = c.calibration ? *c.calibration : Ideal_Instrument;
     for (int ch = 0; ch < 2; ++ch) {
       const bool a1 = ch == 0;
-      double uv_div = a1 && (type & 4) ? 100000
+      double uv_div = a1 && (c.device_type & 4) ? 100000
                                        : Range_Code_uV_Per_Div(static_cast<int>(Reg(r, a1 ? Reg_A1_Range : Reg_A2_Range)));
-      uv_div /= Gain_Code_Divisor(static_cast<int>(Reg(r, a1 ? Reg_A1_Atten : Reg_A2_Atten) & 15));
-      zero_[ch] = static_cast<double>(Reg(r, a1 ? Reg_A1_Zero_Pos : Reg_A2_Zero_Pos)) * 16;
+      const int gain_code = static_cast<int>(Reg(r, a1 ? Reg_A1_Atten : Reg_A2_Atten) & 15);
+      const int gain = Gain_Code_Divisor(gain_code);
+      uv_div /= gain;
+      // The offset DAC places the converter's zero; the digital path (any gain code but 0)
+      // magnifies the codes about the middle and puts the middle at the zero position
+      // (0xFF5F/0xFF61 x 16).
+      const double converter_zero = Zero_Code(r, model, ch, c.vcc_raw);
+      zero_[ch] = gain_code == 0 ? converter_zero
+                            : static_cast<double>(Reg(r, a1 ? Reg_A1_Zero_Pos : Reg_A2_Zero_Pos)) * 16 +
+                                  (converter_zero - 32768) * gain;
       uv_per_code_[ch] = uv_div * 8 / 65536;
       uv_per_div_[ch] = uv_div;
     }
@@ -125,8 +139,8 @@ class Sampler {
     return origin_ + static_cast<double>(a) * dt_;
   }
 
-  uint16_t Code(int ch, double t) const {
-    const double code = zero_[ch] + Input_uV(in_, ch, t) / uv_per_code_[ch];
+  uint16_t Code(int ch, double t, double dither = 0) const {
+    const double code = zero_[ch] + Input_uV(in_, ch, t) / uv_per_code_[ch] + dither;
     if (code < 0 || code > 65535) overdriven_[ch] = true;
     return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
   }
@@ -143,7 +157,7 @@ class Sampler {
       const int64_t word = Receiver_Words(a)[ch];
       return static_cast<uint8_t>(a % 2 == 0 ? word >> 12 : word >> 4);
     }
-    if (!paired_) return Code(ch, Time_Of(a)) >> 8;
+    if (!paired_) return Code(ch, Time_Of(a), dither_ ? Dither_Codes(frame_, ch, a) : 0) >> 8;
     const double t = Time_Of(a);
     if (peak_) {
       uint16_t lo = 65535, hi = 0;
@@ -194,7 +208,8 @@ class Sampler {
   const Inputs& in_;
   double origin_, dt_;
   int64_t n_;
-  bool paired_, peak_, multi_, analyser_;
+  bool paired_, peak_, multi_, analyser_, dither_;
+  uint32_t frame_;
   double zero_[2], uv_per_code_[2], uv_per_div_[2];
   mutable bool overdriven_[2] = {false, false};
 };
@@ -258,7 +273,7 @@ bool Plan_Record(const Register_Space& r, const Capture& c, size_t pre, Frame_Pl
   plan.origin = grid;
   if (!(Reg(r, Reg_Trig_Flags) & 0x80)) return true;  // free-running
   const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
-  const Sampler probe(r, in, c.device_type, 0, 1);
+  const Sampler probe(c, in, 0, 1);
   const double t = Crossing_Time(r, in, probe, static_cast<int>(Reg(r, Reg_Acq_Mode) & 7),
                                  grid + static_cast<double>(pre_points) * dt);
   if (t >= 0) {
@@ -411,7 +426,7 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c) {
     plan.start = ((static_cast<int64_t>(pre) - write_pointer) % size + size) % size;
   }
   const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
-  const Sampler s(r, in, c.device_type, plan.origin, n);
+  const Sampler s(c, in, plan.origin, n);
   const Streams streams = Build_Streams(m, n, s, plan);
 
   std::array<uint8_t, Trailer_Size> t{};

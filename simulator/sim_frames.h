@@ -43,9 +43,12 @@ struct Analyser_Response {
 
 struct Inputs {
   double a1_freq_hz = A1_Freq_Hz;
+  bool analog_open = false;  // nothing is connected to A1 and A2: both read 0 V
   Uart_Line uart;
   Analyser_Response analyser;
 };
+
+struct Calibration_Model;  // sim_calibration.h
 
 // Register space 0xFF00..0xFF9F as the last settings packets left it.
 using Register_Space = std::array<uint8_t, 160>;
@@ -61,6 +64,10 @@ struct Capture {
   // moves on from frame to frame (frame_number counts the frames built).
   bool rotate = false;
   uint32_t frame_number = 0;
+  // The front ends' zero relation (nullptr: the ideal instrument) and the unloaded supply word
+  // it depends on.
+  const Calibration_Model* calibration = nullptr;
+  uint16_t vcc_raw = 49648;
 };
 
 // Builds the frame the registers ask for, preamble and start byte included, captured at or

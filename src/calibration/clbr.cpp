@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "calibration/clbr_records.h"
 #include "display/format_value.h"
 
 std::atomic<uint8_t> Write_Zero_Clbr_Req, Write_Sys_Clbr_Req, Send_Dac_Corr_Table_Req, Clbr_Rx_Hold;
+std::atomic<uint8_t> Zero_Clbr_Write_Result, Sys_Clbr_Write_Result;
 std::array<uint8_t, 64> Dac_Corr_Table;
 
 int32_t Dac_Code(double value) {
@@ -58,6 +60,26 @@ void Build_Dac_Corr_Table() {
       if (i & (1u << bit)) sum += k >> (5 - bit);
     Dac_Corr_Table[i] = static_cast<uint8_t>(std::min(sum, 255u));
   }
+}
+
+void Lay_Out_Scroll_Dialog(ctl::Form& form, ctl::Label& value, ctl::Scroll_Bar& bar, int min,
+                           int max, ctl::Button& ok, ctl::Button& cancel) {
+  form.Set_Client_Size(320, 112);
+  for (ctl::Control* c : std::initializer_list<ctl::Control*>{&value, &bar, &ok, &cancel})
+    c->Set_Parent(&form);
+  value.Set_Bounds(12, 12, 296, 20);
+  value.Bold = true;
+  bar.Set_Bounds(12, 40, 296, 18);
+  bar.Set_Params(0, min, max);
+  bar.Large_Change = 10;
+  ok.Set_Bounds(140, 74, 80, 26);
+  cancel.Set_Bounds(228, 74, 80, 26);
+  ok.Set_Caption("OK");
+  cancel.Set_Caption("Cancel");
+  cancel.Is_Cancel = true;
+  ctl::Form* f = &form;
+  ok.On_Click = [f] { f->Set_Modal_Result(ctl::mrOk); };
+  cancel.On_Click = [f] { f->Set_Modal_Result(ctl::mrCancel); };
 }
 
 TForm_CLBR* Form_CLBR = nullptr;

@@ -28,6 +28,7 @@
 #include "main_window/sel_lng.h"
 #include "main_window/settings_globals.h"
 #include "main_window/supervisor.h"
+#include "main_window/zero_freq_openers.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -76,6 +77,7 @@ TMFrm::TMFrm() {
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Fade_Timer(*this);
+  Attach_Zero_Freq_Openers(*this);
 }
 
 void TMFrm::FormPaint() {

@@ -196,6 +196,7 @@ TEST_F(Simulator, InputRangeScalesAndOverdriveIsReported) {
     Register_Image img = link_test::Oscillogram_Settings(seq++, N, K);
     img.Set(Reg_A1_Range, c.range);
     img.Set(Reg_A1_Atten, c.gain);
+    link_test::Centre_Zero_DACs(img);
     link_test::Send_Settings(img);
     const Packet f = Frame();
     const auto [lo, hi] = std::minmax_element(f.body.begin(), f.body.begin() + N);

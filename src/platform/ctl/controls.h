@@ -209,6 +209,9 @@ class Label : public Control {
   explicit Label(std::string name) : Control(Kind::Label, std::move(name)) {}
   Handler On_Click;
   bool Transparent = true;
+  // The text's font, fixed when the view is built: bold, and its size in points (0: the form's).
+  bool Bold = false;
+  int Font_Size = 0;
 };
 
 // A speed button: a flat button that may stay down, alone or as one of a group.

@@ -1,0 +1,137 @@
+#include "main_window/zero_freq_openers.h"
+
+#include <chrono>
+
+#include "acquisition/sc_thread.h"
+#include "acquisition/worker_snapshot.h"
+#include "calibration/clbr.h"
+#include "calibration/clbr_records.h"
+#include "calibration/freqclbr.h"
+#include "calibration/zeroclbr.h"
+#include "calibration/zeroclbrm.h"
+#include "files/settings_store.h"
+#include "main_window/busy.h"
+#include "main_window/interface_setup.h"
+#include "main_window/program_info.h"
+#include "main_window/sc_main.h"
+#include "main_window/settings_globals.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+// How long OK waits for the instrument to acknowledge the record: a settings packet goes out
+// within a cycle of the worker and its acknowledge wait lasts half a second.
+constexpr auto Write_Wait = std::chrono::seconds(5);
+
+std::string Tr(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
+
+// A connected instrument of another type than the interface is built for: the interface is
+// switched to it first, with a warning.
+void Match_Interface_To_Instrument(TMFrm& form) {
+  const int32_t reported = FPGA_DT;
+  if (!Device_Connected || reported == 0 || reported == WIN_DT) return;
+  ui::Ui().Message_Box(Tr("Warning", "Предупреждение"),
+                       Tr("Interface will be changed for ", "Интерфейс будет перестроен для ") +
+                           Device_Type_Name(form, reported) + ". ",
+                       ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  Select_Device_Model(form, reported);
+}
+
+// What the zero-calibration dialogs change outside the record, kept by the opener.
+struct Zero_Clbr_View {
+  int32_t a1_zero = 0, a2_zero = 0;
+  bool ch_a1 = false, ch_a2 = false, fft_a1 = false, fft_a2 = false, na = false, aa = false,
+       measure = false, trig_on = false;
+
+  static Zero_Clbr_View Take(TMFrm& w) {
+    Zero_Clbr_View v;
+    v.a1_zero = A1_Zero;
+    v.a2_zero = A2_Zero;
+    v.ch_a1 = w.Menu_CH_A1.Checked();
+    v.ch_a2 = w.Menu_CH_A2.Checked();
+    v.fft_a1 = w.Menu_FFT_A1.Checked();
+    v.fft_a2 = w.Menu_FFT_A2.Checked();
+    v.na = w.Menu_NA.Checked();
+    v.aa = w.Menu_AA.Checked();
+    v.measure = w.Menu_Measure.Checked();
+    v.trig_on = w.SpeedButton_Trig_On.Down();
+    return v;
+  }
+  void Restore(TMFrm& w) const {
+    A1_Zero = a1_zero;
+    A2_Zero = a2_zero;
+    w.Menu_CH_A1.Set_Checked(ch_a1);
+    w.Menu_CH_A2.Set_Checked(ch_a2);
+    w.Menu_FFT_A1.Set_Checked(fft_a1);
+    w.Menu_FFT_A2.Set_Checked(fft_a2);
+    w.Menu_NA.Set_Checked(na);
+    w.Menu_AA.Set_Checked(aa);
+    w.Menu_Measure.Set_Checked(measure);
+    w.SpeedButton_Trig_On.Set_Down(trig_on);
+  }
+};
+
+// Waits, with the GUI running, until the packet that carried the record was acknowledged; false
+// when it was not, when the link is down or after Write_Wait.
+bool Record_Write_Acknowledged() {
+  const auto deadline = std::chrono::steady_clock::now() + Write_Wait;
+  const bool ended = ui::Ui().Wait_Until(
+      [] { return Zero_Clbr_Write_Result != Clbr_Write_None; },
+      [&] { return !Device_Connected || std::chrono::steady_clock::now() > deadline; });
+  return ended && Zero_Clbr_Write_Result == Clbr_Write_Acked;
+}
+
+}  // namespace
+
+void Menu_ZeroCalibrationClick(TMFrm& form) {
+  Busy_Bracket busy;
+  Match_Interface_To_Instrument(form);
+  const Zero_Clbr_View view = Zero_Clbr_View::Take(form);
+  Clbr_Rx_Hold = 1;
+  const Clbr_Block saved = Zero_Clbr_Block;
+  ctl::Form& dialog = Type_Mini ? static_cast<ctl::Form&>(*Form_ZeroCalibrateM)
+                                : static_cast<ctl::Form&>(*Form_ZeroCalibrate);
+  const bool keep = ui::Ui().Show_Modal(dialog) == ctl::mrOk;
+  if (keep) {
+    Zero_Clbr_Write_Result = Clbr_Write_None;
+    Write_Zero_Clbr_Req = 1;
+  } else {
+    Zero_Clbr_Block = saved;
+  }
+  Clbr_Rx_Hold = 0;
+  view.Restore(form);
+  Clear_Live_Data = 1;
+  Clear_BG_Data = 1;
+  Apply_Settings(form);
+  if (!keep || Record_Write_Acknowledged()) return;
+
+  // The instrument did not confirm the new record: it goes unsent if it still waits, and the
+  // program's copy is the old one again until the instrument reports what it holds.
+  Write_Zero_Clbr_Req = 0;
+  Zero_Clbr_Block = saved;
+  Publish_Worker_Snapshot();
+  Settings_Changed = 1;
+  Wake_Event_Set(Thread_Wake_Event);
+  ui::Ui().Message_Box(Tr("Zero Calibrate", "Калибровка нуля"),
+                       Tr("The instrument did not confirm the new calibration.\r\n"
+                          "Check the USB connection and calibrate again.",
+                          "Устройство не подтвердило запись новой калибровки.\r\n"
+                          "Проверьте USB соединение и повторите калибровку."),
+                       ui::MB_OK | ui::MB_ICONSTOP);
+}
+
+void Menu_Freq_CalibrationClick(TMFrm& form) {
+  Busy_Bracket busy;
+  const int32_t saved = Freq_Clbr;
+  if (ui::Ui().Show_Modal(*Form_FreqCalibration) == ctl::mrCancel)
+    Freq_Clbr = saved;
+  else
+    Save_Settings(form, Ini_Path(), true);
+  Apply_Settings(form);
+}
+
+void Attach_Zero_Freq_Openers(TMFrm& form) {
+  TMFrm* f = &form;
+  form.Menu_ZeroCalibration.On_Click = [f] { Menu_ZeroCalibrationClick(*f); };
+  form.Menu_Freq_Calibration.On_Click = [f] { Menu_Freq_CalibrationClick(*f); };
+}
