@@ -78,6 +78,11 @@ double Zero_Code(const Register_Space& r, const Calibration_Model& m, int ch, ui
          m.supply_codes_per_raw[ch] * drop;
 }
 
+double Offset_Trim_Codes(const Register_Space& r, int ch, int core) {
+  const auto trim = static_cast<int8_t>(r[(ch == 0 ? 0x52 : 0x56) + core]);
+  return trim * Offset_Trim_Step;
+}
+
 double Dither_Codes(uint32_t frame, int ch, int64_t sample) {
   const uint64_t h = Mix(uint64_t{frame} << 40 ^ static_cast<uint64_t>(ch) << 39 ^ static_cast<uint64_t>(sample));
   return static_cast<double>(h >> 11) * 0x1p-53 * 256;

@@ -43,6 +43,12 @@ uint16_t Supply_Raw(const Register_Space& r, const Calibration_Model& m, uint16_
 // DAC steps per 256 raw supply units below the unloaded supply).
 double Zero_Code(const Register_Space& r, const Calibration_Model& m, int ch, uint16_t unloaded);
 
+// The offset trim of converter core `core` (0 or 1) of channel ch, in sample codes: the trim
+// register (0xFF52/0xFF53 for A1, 0xFF56/0xFF57 for A2, signed) times Offset_Trim_Step. The
+// zero shifts of the zero record reach the instrument through these registers.
+constexpr double Offset_Trim_Step = 32;
+double Offset_Trim_Codes(const Register_Space& r, int ch, int core);
+
 // The converter's dither (0xFF42 bit 0): a value uniform in [0, 256) codes added before the
 // converter keeps only the high byte, so the mean of many samples is the input's true level.
 // Deterministic in its arguments.

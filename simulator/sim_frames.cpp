@@ -129,6 +129,8 @@ class Sampler {
                                   (converter_zero - 32768) * gain;
       uv_per_code_[ch] = uv_div * 8 / 65536;
       uv_per_div_[ch] = uv_div;
+      for (int core = 0; core < 2; ++core)
+        trim_[ch][core] = Offset_Trim_Codes(r, ch, core) * (gain_code == 0 ? 1 : gain);
     }
   }
 
@@ -157,19 +159,21 @@ class Sampler {
       const int64_t word = Receiver_Words(a)[ch];
       return static_cast<uint8_t>(a % 2 == 0 ? word >> 12 : word >> 4);
     }
-    if (!paired_) return Code(ch, Time_Of(a), dither_ ? Dither_Codes(frame_, ch, a) : 0) >> 8;
+    // Odd samples come from the channel's converter core 0, even ones from core 1.
+    const double trim = trim_[ch][a & 1 ? 0 : 1];
+    if (!paired_) return Code(ch, Time_Of(a), trim + (dither_ ? Dither_Codes(frame_, ch, a) : 0)) >> 8;
     const double t = Time_Of(a);
     if (peak_) {
       uint16_t lo = 65535, hi = 0;
       for (int j = 0; j <= 8; ++j) {
-        const uint16_t c = Code(ch, t + dt_ * j / 8);
+        const uint16_t c = Code(ch, t + dt_ * j / 8, trim);
         lo = std::min(lo, c);
         hi = std::max(hi, c);
       }
       return (a & 1 ? hi : lo) >> 8;
     }
     double sum = 0;
-    for (int j = 0; j < 16; ++j) sum += Code(ch, t + dt_ * (j + 0.5) / 16);
+    for (int j = 0; j < 16; ++j) sum += Code(ch, t + dt_ * (j + 0.5) / 16, trim);
     const auto mean = static_cast<uint16_t>(std::lround(sum / 16));
     return a & 1 ? mean & 0xFF : mean >> 8;
   }
@@ -211,6 +215,7 @@ class Sampler {
   bool paired_, peak_, multi_, analyser_, dither_;
   uint32_t frame_;
   double zero_[2], uv_per_code_[2], uv_per_div_[2];
+  double trim_[2][2];  // offset trims of each channel's two converter cores, in codes
   mutable bool overdriven_[2] = {false, false};
 };
 

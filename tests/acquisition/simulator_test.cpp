@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "acquisition/crc16.h"
@@ -152,6 +155,40 @@ TEST_F(Simulator, StoresACalibrationRecordWrittenToItAndReturnsIt) {
   Clbr_Block back;
   back.Copy_From(&p[1].body[status::Zero_Clbr]);
   EXPECT_EQ(back.bytes, zero.bytes);
+}
+
+TEST_F(Simulator, CalibrationMemoryFileKeepsBothRecordsAcrossOpens) {
+  const std::string path = testing::TempDir() + "korvix_sim_flash.bin";
+  const auto zero_record_reported = [this] {
+    Clbr_Block b;
+    for (const Packet& p : Packets(0, 1000))
+      if (p.Is_Status()) b.Copy_From(&p.body[status::Zero_Clbr]);
+    return b;
+  };
+  Clbr_Block defaults = Default_Zero_Clbr();
+  defaults.Store_Crc();
+  Clbr_Block zero = Default_Zero_Clbr();
+  zero.Set(Zero_A1_P1, uint16_t{12345});
+  zero.Store_Crc();
+  for (const char* content : {"", "too short"}) {
+    SCOPED_TRACE(*content ? "a file of another size" : "no file");
+    std::remove(path.c_str());
+    if (*content) std::ofstream(path) << content;
+    link_test::Set_Option("KORVIX_SIM_FLASH", path.c_str());
+    Start();
+    EXPECT_EQ(zero_record_reported().bytes, defaults.bytes);  // the file is not taken
+    const Write_Block block{0xF400, zero.bytes};
+    const auto preamble = Packet_Preamble();
+    link_test::Write_Bytes({preamble.begin(), preamble.end()});
+    link_test::Write_Bytes(Block_Write_Body({&block, 1}));
+    link_test::Reset_Driver();  // the instrument is switched off
+    link_test::Set_Option("KORVIX_SIM_FLASH", path.c_str());
+    Start();
+    EXPECT_EQ(zero_record_reported().bytes, zero.bytes);
+    EXPECT_EQ(std::filesystem::file_size(path), 128u);
+    link_test::Reset_Driver();
+  }
+  std::remove(path.c_str());
 }
 
 TEST_F(Simulator, OscillogramFollowsTheRegisterImage) {

@@ -1,17 +1,21 @@
-// The zero calibration end to end: the main window's opener, the automatic and the manual
-// dialog, the record's write and its return from the instrument, against the simulated
-// instrument with its modelled front ends (KORVIX_SIM_ZERO=model, inputs open).
+// The zero and the frequency calibration end to end, from the main window's menu against the
+// simulated instrument: the automatic and the manual zero dialog, the record's write and its
+// return from the instrument, with the modelled front ends (KORVIX_SIM_ZERO=model, inputs
+// open); the frequency correction against a reference oscillator that runs fast.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
-#include "acquisition/worker_snapshot.h"
 #include "calibration/clbr.h"
 #include "calibration/clbr_records.h"
+#include "calibration/freqclbr.h"
 #include "calibration/zeroclbr.h"
 #include "calibration/zeroclbrm.h"
 #include "link_fixture.h"
@@ -242,18 +246,14 @@ TEST_F(Zero_Calibration, ManualShiftOfTheMiniReachesTheTrimsAndOnlyOkKeepsIt) {
         "Form_ZeroCalibrateM",
         [&] {
           TForm_ZeroCalibrateM& d = *Form_ZeroCalibrateM;
-          EXPECT_TRUE(Acq_Run);
+          EXPECT_TRUE(Acq_Run);  // RUN is up: the dialog runs the acquisition itself
           EXPECT_TRUE(d.Button_OK.Enabled());
+          const double unshifted = Measure().a1;
           d.ScrollBar_ZShift.User_Scroll(ctl::Scroll_Code::Position, -20);
           EXPECT_EQ(d.Label_ZShift.Caption(), "Zero Level = -20");
           EXPECT_EQ(Zero_Clbr_Block.Get(Zero_Shift), -20);
-          // The worker sends the trims from its copy of the record, at once.
-          Worker_Snapshot sent;
-          Take_Worker_Snapshot(sent);
-          EXPECT_EQ(sent.zero_clbr.Get(Zero_Shift), -20);
-          const uint8_t sequence = Reg_Sequence;
-          EXPECT_TRUE(Run_Until([] { return Settings_Changed == 0; }));
-          EXPECT_NE(Reg_Sequence, sequence);
+          // The trims carry the shift at once: the live trace moves by twenty trim steps.
+          EXPECT_NEAR(Measure().a1 - unshifted, -20 * 32, 8);
           (ok ? d.Button_OK : d.Button_Cancel).User_Click();
         },
         ok ? ctl::mrOk : ctl::mrCancel);
@@ -261,6 +261,53 @@ TEST_F(Zero_Calibration, ManualShiftOfTheMiniReachesTheTrimsAndOnlyOkKeepsIt) {
     EXPECT_EQ(Zero_Clbr_Block.Get(Zero_Shift), ok ? -20 : 0);
     EXPECT_EQ(Instrument_Record().Get(Zero_Shift), ok ? -20 : 0);
   }
+}
+
+using Frequency_Calibration = Main_Window_Link;
+
+TEST_F(Frequency_Calibration, TheCorrectionPullsTheReferenceLiveCancelRestoresAndOkSaves) {
+  link_test::Set_Option("KORVIX_SIM_REF_PPM", "5");  // the reference runs 5 ppm fast
+  ui.Pump = [] { Scope_Thread_Execute(); };
+  Connect();
+  f->Menu_FM_A1.User_Click();
+  f->SpeedButton_Run.User_Click();
+  // 200 MHz reference ticks over the 100 periods of the 1 kHz input the meter counts.
+  const auto ticks = [] {
+    EXPECT_TRUE(Run_Until([] { return Settings_Changed == 0; }));
+    Acq_Frame_Info.Set_Freq_Meter_Ticks(0);
+    EXPECT_TRUE(Run_Until([] { return Acq_Frame_Info.Freq_Meter_Ticks() != 0; }));
+    return static_cast<double>(Acq_Frame_Info.Freq_Meter_Ticks());
+  };
+  EXPECT_NEAR(ticks(), 20000100, 1);
+
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ui.Expect_Modal(
+        "Form_FreqCalibration",
+        [&] {
+          TForm_FreqCalibration& d = *Form_FreqCalibration;
+          EXPECT_EQ(d.Label_PPM.Caption(), "PPM = 0.00");
+          d.ScrollBar_PPM.User_Scroll(ctl::Scroll_Code::Position, -500);
+          EXPECT_EQ(Freq_Clbr, -500);
+          EXPECT_EQ(d.Label_PPM.Caption(), "PPM = -5.00");
+          EXPECT_EQ(Device_Register_Image.Get(Reg_Freq_Adj_Code), 19115u);  // 32768 - 5 x 8192 / 3
+          EXPECT_NEAR(ticks(), 20000000, 1);  // corrected while the dialog is open
+          (ok ? d.Button_OK : d.Button_Cancel).User_Click();
+        },
+        ok ? ctl::mrOk : ctl::mrCancel);
+    f->Menu_Freq_Calibration.User_Click();
+    if (!ok) {
+      EXPECT_EQ(Freq_Clbr, 0);
+      EXPECT_EQ(Device_Register_Image.Get(Reg_Freq_Adj_Code), 32768u);
+      EXPECT_NEAR(ticks(), 20000100, 1);
+      EXPECT_FALSE(std::filesystem::exists(ini_dir.path / "korvix.ini"));  // Cancel saves nothing
+    }
+  }
+  EXPECT_EQ(Freq_Clbr, -500);
+  EXPECT_NEAR(ticks(), 20000000, 1);
+  std::ifstream ini(ini_dir.path / "korvix.ini");
+  const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Freq_Clbr=-500"), std::string::npos);
 }
 
 }  // namespace
