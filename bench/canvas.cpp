@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "display/bitmap.h"
-#include "display/format_value.h"
 #include "heap_counter.h"
+#include "platform/canvas/bitmap.h"
+#include "platform/int_convert.h"
 
 namespace {
 

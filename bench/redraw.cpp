@@ -19,11 +19,11 @@
 #include "acquisition/sc_thread.h"
 #include "display/frame_painter.h"
 #include "display/persistence.h"
+#include "heap_counter.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
 #include "main_window/screen_layout.h"
-#include "main_window/settings_globals.h"
-#include "heap_counter.h"
 
 namespace {
 

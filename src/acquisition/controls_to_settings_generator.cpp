@@ -9,9 +9,9 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/controls_to_settings_stages.h"
 #include "calibration/clbr.h"
-#include "display/format_value.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
+#include "platform/int_convert.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -151,15 +151,15 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
   g.noise = f.SpeedButton_50uS_Noise.Down();
 
   // ---- Frequencies and times ----------------------------------------------------------------
-  Gen_Pulse_Width = Whole(Gen_TPulse * 5 * Decade(Gen_TMult));
-  Gen_Period = Whole(Gen_TPer * 5 * Decade(Gen_TMult));
+  Gen_Pulse_Width = Trunc_Saturate(Gen_TPulse * 5 * Decade(Gen_TMult));
+  Gen_Period = Trunc_Saturate(Gen_TPer * 5 * Decade(Gen_TMult));
   Gen_TF_Value = std::max<int64_t>(1, int64_t{Gen_AWG_FFast} * 10000 + Gen_AWG_FSlow) * 5;
 
   Gen_Freq = 0;
   Gen_Sweep_Span = 0;
   if (g.sweep) {
-    Gen_Freq = Whole(Gen_FStart * 1000.0 * Decade(Gen_FMult));
-    Gen_Sweep_Span = Whole((static_cast<double>(Gen_FSweep) - Gen_FStart) * 1000.0 * Decade(Gen_FMult));
+    Gen_Freq = Trunc_Saturate(Gen_FStart * 1000.0 * Decade(Gen_FMult));
+    Gen_Sweep_Span = Trunc_Saturate((static_cast<double>(Gen_FSweep) - Gen_FStart) * 1000.0 * Decade(Gen_FMult));
     f.ScrollBar_TF_1.Set_Position(Gen_FStart);
     f.ScrollBar_TF_0.Set_Position(Gen_FSweep);
   } else if (g.pulse) {
@@ -169,7 +169,7 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
     f.ScrollBar_TF_1.Set_Position(Gen_AWG_FFast);
     f.ScrollBar_TF_0.Set_Position(Gen_AWG_FSlow);
   } else {
-    Gen_Freq = Whole((Gen_FFast * 1000.0 + Gen_FSlow) * Decade(Gen_FMult));
+    Gen_Freq = Trunc_Saturate((Gen_FFast * 1000.0 + Gen_FSlow) * Decade(Gen_FMult));
     f.ScrollBar_TF_1.Set_Position(Gen_FFast);
     f.ScrollBar_TF_0.Set_Position(Gen_FSlow);
   }
@@ -197,23 +197,23 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
   if (!g.awg) {
     switch (GEN_DC_Mode) {
       case 1:  // zero DC: the waveform's mean at the shift
-        if (ampl * duty_high > down) ampl = Whole(down / duty_high);
-        if (ampl * duty_low > up) ampl = Whole(up / duty_low);
+        if (ampl * duty_high > down) ampl = Trunc_Saturate(down / duty_high);
+        if (ampl * duty_low > up) ampl = Trunc_Saturate(up / duty_low);
         ampl = std::max<int64_t>(ampl, 0);
         offset = dc - ampl * duty_high;
         break;
       case 3:  // symmetrical about the shift
-        if (ampl / 2.0 > down) ampl = Whole(2 * down);
-        if (ampl / 2.0 > up) ampl = Whole(2 * up);
+        if (ampl / 2.0 > down) ampl = Trunc_Saturate(2 * down);
+        if (ampl / 2.0 > up) ampl = Trunc_Saturate(2 * up);
         ampl = std::max<int64_t>(ampl, 0);
         offset = dc - ampl / 2.0;
         break;
       case 2:  // negative: the top at the shift
-        ampl = std::max<int64_t>(std::min<int64_t>(ampl, Whole(down)), 0);
+        ampl = std::max<int64_t>(std::min<int64_t>(ampl, Trunc_Saturate(down)), 0);
         offset = dc - ampl;
         break;
       default:  // positive: the bottom at the shift
-        ampl = std::max<int64_t>(std::min<int64_t>(ampl, Whole(up)), 0);
+        ampl = std::max<int64_t>(std::min<int64_t>(ampl, Trunc_Saturate(up)), 0);
         break;
     }
   }
@@ -221,10 +221,10 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
   f.ScrollBar_Amplitude.Set_Params(Gen_Ampl_Max - Gen_Ampl_mVpp, 0, Gen_Ampl_Max);
 
   r.Set(Reg_Gen_Ampl_mV, g.awg ? Round_To_Int(Gen_Ampl_mVpp * 0.00025 * 4095) : Gen_Ampl_mVpp);
-  r.Set(Reg_Gen_Offset, std::clamp<int64_t>(Whole(-offset * 8), INT16_MIN, INT16_MAX));
+  r.Set(Reg_Gen_Offset, std::clamp<int64_t>(Trunc_Saturate(-offset * 8), INT16_MIN, INT16_MAX));
   r.Set(Reg_Gen_Level_Code,
         Gen_Level_To_DAC_Code(static_cast<int32_t>(
-            std::clamp<int64_t>(Whole(offset * 1000), INT32_MIN, INT32_MAX))));
+            std::clamp<int64_t>(Trunc_Saturate(offset * 1000), INT32_MIN, INT32_MAX))));
 
   // ---- Receiver, asynchronous sampling, DDS words -------------------------------------------
   r.Set(Reg_Rx_DDS_Start, 0);
@@ -259,7 +259,7 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
       const double shift = NA_Rx_Shift_F * Phase_Per_Hz;
       rx = NA_Fix_Rx_F && Debug_Mode ? shift : rx + shift;
     }
-    r.Set(Reg_Rx_DDS_Start, Whole(rx * q + 0.5));
+    r.Set(Reg_Rx_DDS_Start, Trunc_Saturate(rx * q + 0.5));
   }
 
   r.Set(Reg_Pulse_Period, Gen_Period == 0 ? 0 : Field_Clamp(Reg_Pulse_Period, Gen_Period / 5 - 1));
@@ -279,7 +279,7 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
     if (ext_mult == 0)
       r.Set(Reg_Rx_DDS_Step,
             fixed_rx ? 0
-                     : Whole(Gen_Sweep_Span / 1000.0 * Phase_Per_Hz / static_cast<double>(post) *
+                     : Trunc_Saturate(Gen_Sweep_Span / 1000.0 * Phase_Per_Hz / static_cast<double>(post) *
                                  q * 2 +
                              0.5));
   } else if (g.pulse) {
@@ -291,33 +291,33 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
     if (Gen_Mod_Src == 0) {
       double m = (Gen_MF_Fast * 1000.0 + Gen_MF_Slow) * Decade(Gen_MF_Mult);
       if (Gen_MF_Mult == 4 && double_speed) m *= 2;
-      r.Set(Reg_Rx_DDS_Start, Whole(Phase_Per_Hz / 1000 * m + 0.5));
+      r.Set(Reg_Rx_DDS_Start, Trunc_Saturate(Phase_Per_Hz / 1000 * m + 0.5));
     }
     const double e = channel_src ? 4 : 1;
     switch (Gen_Mod_Type) {
       case 0:  // AM
         kind = Kind_AM;
         if (zero_freq) Set_Low_Bits(Reg_Gen_Wave, 3, Wave_Zero_Mod);
-        r.Set(Reg_DDS_Step, Whole(Gen_Mod_Param * 32.76775 *
+        r.Set(Reg_DDS_Step, Trunc_Saturate(Gen_Mod_Param * 32.76775 *
                                       static_cast<double>(r.Get(Reg_Gen_Ampl_mV)) / 4096 * e +
                                   0.5));
         break;
       case 1: {  // FM
         kind = Kind_FM;
         const double k = channel_src ? 10.73741824 : 6.7141648007816315;
-        r.Set(Reg_DDS_Step, Whole(Gen_Mod_Param * k * Decade(Gen_DF_Mult) + 0.5));
+        r.Set(Reg_DDS_Step, Trunc_Saturate(Gen_Mod_Param * k * Decade(Gen_DF_Mult) + 0.5));
         break;
       }
       case 2: {  // PM
         kind = Kind_PM;
         const double k = channel_src ? 13107.2 : 8196;
-        r.Set(Reg_DDS_Step, std::min<int64_t>(Whole(Gen_Mod_Param * 0.01 * k + 0.5), 131071));
+        r.Set(Reg_DDS_Step, std::min<int64_t>(Trunc_Saturate(Gen_Mod_Param * 0.01 * k + 0.5), 131071));
         break;
       }
       default:  // SUM
         kind = Kind_Sum;
         if (zero_freq) Set_Low_Bits(Reg_Gen_Wave, 3, Wave_Zero_Mod);
-        r.Set(Reg_DDS_Step, Whole(Gen_Mod_Param * 32.76775 * e + 0.5));
+        r.Set(Reg_DDS_Step, Trunc_Saturate(Gen_Mod_Param * 32.76775 * e + 0.5));
         break;
     }
   } else if (zero_freq) {

@@ -37,10 +37,6 @@ void Stage_Vertical(TMFrm& form, const Pass_State& s);   // 4
 void Stage_Trigger(TMFrm& form, const Pass_State& s);    // 5
 void Stage_Generator(TMFrm& form, const Pass_State& s);  // 6
 
-// The whole part of a value (truncated toward zero); NaN gives 0 and values beyond the 64-bit
-// range give its nearest end.
-int64_t Whole(double value);
-
 // The phase increment of a frequency in hertz, rounded.
 int64_t Phase_Increment(double hz);
 

@@ -5,9 +5,9 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/controls_to_settings_stages.h"
-#include "display/format_value.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
+#include "platform/int_convert.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "acquisition/controls_to_settings_stages.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/clbr.h"
-#include "display/format_value.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
+#include "platform/int_convert.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int32_t Threshold_Code(int32_t steps) {
 
 // A time condition value in 5 ns units: 10^Trig_Tmult x the setting.
 int64_t Condition_Time(int32_t value) {
-  return Field_Clamp(Reg_T_Min, Whole(std::pow(10.0, Trig_Tmult) * value));
+  return Field_Clamp(Reg_T_Min, Trunc_Saturate(std::pow(10.0, Trig_Tmult) * value));
 }
 
 }  // namespace

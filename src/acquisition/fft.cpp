@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "acquisition/frame_record.h"
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 // The butterfly passes are built twice on x86-64: for any processor, and for one with AVX2 and
 // FMA (x86-64-v3); the loader picks the one the machine can run. Not under ThreadSanitizer,

@@ -1,6 +1,6 @@
 #include "acquisition/frame_record.h"
 
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 
 Frame_Record Acq_Frame_Info, BG_Acq_Frame_Info;
 Sample_Arrays Raw_Samples;

@@ -1,8 +1,8 @@
 #include "acquisition/frame_settings.h"
 
 #include "acquisition/controls_to_settings.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 
 Frame_Settings Capture_Frame_Settings() {
   Frame_Settings s;

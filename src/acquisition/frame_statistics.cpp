@@ -10,8 +10,8 @@
 #include "acquisition/sinc.h"
 #include "acquisition/worker_snapshot.h"
 #include "calibration/clbr.h"
-#include "display/format_value.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
+#include "platform/int_convert.h"
 
 namespace {
 

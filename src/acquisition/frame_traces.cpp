@@ -8,8 +8,8 @@
 #include "acquisition/range_codes.h"
 #include "acquisition/register_image.h"
 #include "acquisition/worker_snapshot.h"
-#include "display/format_value.h"
 #include "files/recorder.h"
+#include "platform/int_convert.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 const std::array<double, Multi_Rate_Count> Multi_Rate_Fs = {200000000, 194444444.44444445,
                                                             187096774.19354838, 181250000};
@@ -21,12 +21,6 @@ constexpr int Phase_Bins = 40000;  // one period plus the smoothing's wrap-aroun
 int64_t Pos_Mod(int64_t a, int64_t m) {
   const int64_t r = a % m;
   return r < 0 ? r + m : r;
-}
-
-// Truncation toward zero; NaN or a value outside the 64-bit range gives `otherwise`.
-int64_t Trunc_Or(double x, int64_t otherwise) {
-  if (!(x > -9223372036854775808.0 && x < 9223372036854775808.0)) return otherwise;
-  return static_cast<int64_t>(x);
 }
 
 // The frame's channel groups (trailer byte 32): A1, A2, D1+D2, D3+D4.

@@ -13,8 +13,8 @@
 #include "calibration/aa_clbr.h"
 #include "calibration/lcmeter.h"
 #include "calibration/na_clbr.h"
-#include "calibration/zeroclbr.h"
-#include "main_window/settings_globals.h"
+#include "calibration/services.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 std::array<Decoded_Byte, Decoded_Max> Decoded_Rxd, Decoded_Txd;
 int32_t Decoded_Rxd_Count = 0, Decoded_Txd_Count = 0;

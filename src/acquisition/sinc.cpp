@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "acquisition/frame_record.h"
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 const int32_t Sinc_Table[Sinc_Taps][Sinc_Phases] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},

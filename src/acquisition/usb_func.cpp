@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "acquisition/sc_thread.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/driver_lock.h"
 #include "platform/ui_services.h"
 

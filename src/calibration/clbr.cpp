@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "calibration/clbr_records.h"
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 std::atomic<uint8_t> Write_Zero_Clbr_Req, Write_Sys_Clbr_Req, Send_Dac_Corr_Table_Req, Clbr_Rx_Hold;
 std::atomic<uint8_t> Zero_Clbr_Write_Result, Sys_Clbr_Write_Result;

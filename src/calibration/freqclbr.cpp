@@ -2,8 +2,8 @@
 
 #include "acquisition/sc_thread.h"
 #include "calibration/clbr.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
 
 TForm_FreqCalibration* Form_FreqCalibration = nullptr;

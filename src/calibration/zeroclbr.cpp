@@ -10,11 +10,12 @@
 #include "acquisition/register_image.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
-#include "acquisition/worker_snapshot.h"
+#include "acquisition/services.h"
 #include "calibration/clbr.h"
-#include "display/format_value.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "display/services.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
+#include "platform/int_convert.h"
 #include "platform/ui_services.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
 #include "calibration/clbr_records.h"
@@ -23,12 +24,6 @@ enum class Analog_Channel { A1, A2 };
 // (gain code `atten`) is in the path. Equal points give 32768 with no correction.
 Zero_Dac Zero_Level_To_DAC(const Clbr_Block& zero, Analog_Channel channel, int32_t level,
                            uint8_t range, uint8_t atten);
-
-// The same from Zero_Clbr_Block, storing the supply correction into Reg_A1_Supply_Corr
-// (respectively Reg_A2_Supply_Corr) of Device_Register_Image. The caller stores the result into
-// the channel's offset DAC register.
-int32_t Zero_Level_To_DAC_A1(int32_t level, uint8_t range, uint8_t atten);
-int32_t Zero_Level_To_DAC_A2(int32_t level, uint8_t range, uint8_t atten);
 
 // The automatic zero calibration of the full-size models. With the inputs disconnected it drives
 // both offset DACs to seven known states at three input ranges, measures each channel's mean
@@ -81,8 +76,3 @@ class TMFrm;
 // present, no spectrum and no analyser. Nothing is applied.
 void Show_Analog_Channels(TMFrm& w);
 
-class Frame_Record;
-
-// Per-frame hook, called by frame processing on the worker after every processed frame: while a
-// measurement waits for frames it keeps the frame's count, sums and spreads for the GUI thread.
-void Zero_Clbr_Take_Frame(const Frame_Record& info);

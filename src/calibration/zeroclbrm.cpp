@@ -2,12 +2,12 @@
 
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
-#include "acquisition/worker_snapshot.h"
+#include "acquisition/services.h"
 #include "calibration/clbr.h"
 #include "calibration/clbr_records.h"
 #include "calibration/zeroclbr.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 
 TForm_ZeroCalibrateM* Form_ZeroCalibrateM = nullptr;
 

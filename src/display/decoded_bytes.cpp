@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "display/canvas.h"
 #include "display/plot_math.h"
-#include "main_window/screen_layout.h"
+#include "main_window/model/plot_geometry.h"
+#include "platform/canvas/canvas.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "acquisition/rs232.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
+#include "acquisition/services.h"
 #include "display/analyser_graphs.h"
-#include "display/canvas.h"
 #include "display/colors.h"
 #include "display/decoded_bytes.h"
 #include "display/extra_info.h"
@@ -22,14 +22,12 @@
 #include "display/plot_math.h"
 #include "display/smith_chart.h"
 #include "display/trace.h"
-#include "main_window/busy.h"
-#include "main_window/decoders.h"
-#include "main_window/interface_setup.h"
-#include "main_window/language.h"
-#include "main_window/sc_main.h"
-#include "main_window/scope_controls.h"
-#include "main_window/screen_layout.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/plot_geometry.h"
+#include "main_window/model/settings_globals.h"
+#include "main_window/services.h"
+#include "platform/canvas/canvas.h"
 #include "platform/ui_services.h"
 
 int32_t View_Start, FFT_View_Start, BG_View_Start;
@@ -51,7 +49,6 @@ int Digital_BG_Zero(int k) { return (bgD_Zero ? 4608 : 512) + Digital_Division(k
 
 namespace {
 
-constexpr int32_t Button_Face = 0xF0F0F0;  // the panel's face colour while stopped
 constexpr int Max_First_Index = 1 << 30;   // first indices beyond it show nothing anyway
 
 // The averaging state of one channel's spectrum, kept between frames. Its arrays grow with the
@@ -455,7 +452,7 @@ void Paint_Scope_Frame(TMFrm& form, Canvas& bb, Canvas& persistence) {
     if (type != 0 && type != WIN_DT) Ask_Device_Type(form, type);
   }
   Update_Caption(form);
-  form.Panel_Color_TD.Set_Color(Acq_Run ? Color_Grid_Frame : Button_Face);
+  form.Panel_Color_TD.Set_Color(Acq_Run ? Color_Grid_Frame : ctl::Button_Face_Color);
 
   const bool smith = form.Menu_AA.Checked() && form.Menu_Smith_Chart.Checked();
   bb.Pen.Color = bb.Brush.Color = smith ? Color_Border : Color_Background;

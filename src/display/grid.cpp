@@ -4,13 +4,13 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
-#include "display/canvas.h"
 #include "display/colors.h"
 #include "display/frame_painter.h"
 #include "display/plot_math.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/plot_geometry.h"
+#include "main_window/model/settings_globals.h"
+#include "platform/canvas/canvas.h"
 
 namespace {
 

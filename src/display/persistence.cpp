@@ -2,9 +2,9 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "display/bitmap.h"
 #include "display/colors.h"
-#include "main_window/sc_main.h"
+#include "main_window/model/mfrm.h"
+#include "platform/canvas/bitmap.h"
 
 uint8_t Fade_Step, Fade_Done;
 int32_t Fade_Countdown;

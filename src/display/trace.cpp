@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "acquisition/sinc.h"
-#include "display/canvas.h"
+#include "acquisition/services.h"
 #include "display/colors.h"
 #include "display/plot_math.h"
-#include "main_window/screen_layout.h"
+#include "main_window/model/plot_geometry.h"
+#include "platform/canvas/canvas.h"
 
 uint8_t Sinc_Used;
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "display/format_value.h"
 #include "files/ini_store.h"
-#include "main_window/sc_main.h"
+#include "main_window/model/mfrm.h"
+#include "platform/int_convert.h"
 
 std::span<const Section_Def> Settings_Sections() {
   static const std::array<Section_Def, 10> sections{{

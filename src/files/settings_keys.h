@@ -11,7 +11,7 @@
 #include <string>
 
 #include "calibration/clbr_records.h"
-#include "main_window/mfrm_controls.h"
+#include "main_window/model/mfrm_controls.h"
 
 class TMFrm;
 class Ini_Store;

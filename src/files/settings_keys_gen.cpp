@@ -1,11 +1,11 @@
 // Keys of "Trigger", "Generator", "FFT" and "Decoders".
-#include "acquisition/sc_protocol.h"
 #include "acquisition/global.h"
+#include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "files/ini_store.h"
 #include "files/settings_keys.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

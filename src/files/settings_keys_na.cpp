@@ -1,8 +1,8 @@
 // Keys of "NA_AA", "SysClbr" and "Advanced_Set".
 #include "acquisition/global.h"
 #include "files/settings_keys.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

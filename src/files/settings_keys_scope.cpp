@@ -2,11 +2,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "display/format_value.h"
+#include "display/services.h"
 #include "files/ini_store.h"
 #include "files/settings_keys.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

@@ -13,12 +13,10 @@
 #include "files/ini_store.h"
 #include "files/safe_file.h"
 #include "files/settings_keys.h"
-#include "main_window/busy.h"
-#include "main_window/handover.h"
-#include "main_window/interface_setup.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
+#include "main_window/services.h"
 #include "platform/ui_services.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "acquisition/sc_thread.h"
 #include "display/colors.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 #include "platform/ui_services.h"
 
 TForm_ColorSet* Form_ColorSet = nullptr;

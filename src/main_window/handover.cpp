@@ -1,6 +1,6 @@
 #include "main_window/handover.h"
 
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
 
 namespace {

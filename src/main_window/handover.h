@@ -4,6 +4,8 @@
 // "Unsupported file format." box) and keeps its busy flag around the work.
 #pragma once
 
+#include "main_window/services.h"
+
 #include <string>
 
 // A second start's message: `arg_count` is the number of its command-line arguments.
@@ -28,8 +30,6 @@ Drop_Action Decide_Drop(const std::string& path, bool busy);
 
 // The file name's extension with its dot, in capitals (ASCII); "" when the name has none.
 std::string Extension_Upper(const std::string& path);
-// The folder part of a path with its trailing separator; "" for a bare file name.
-std::string Folder_Of(const std::string& path);
 
 // The box for a dropped file of an unknown type, in the current language.
 std::string Unsupported_Drop_Caption();

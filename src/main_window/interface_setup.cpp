@@ -6,10 +6,10 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
 #include "main_window/screen_layout.h"
-#include "main_window/settings_globals.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "acquisition/sc_thread.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 
 namespace {
 

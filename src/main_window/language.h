@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "main_window/services.h"
 #include "platform/ctl/controls.h"
 
 class TMFrm;
@@ -36,8 +37,6 @@ Caption_Text A2_Generator_Caption();
 // Every translated hint.
 std::span<const Caption_Entry> Hint_Table();
 
-// Writes the English or the Russian text of every entry. Does not redraw.
-void Set_Language(TMFrm& form, bool russian);
 
 // The two items of the Language menu.
 void Menu_RussianClick(TMFrm& form);

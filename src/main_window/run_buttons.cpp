@@ -3,12 +3,12 @@
 #include "acquisition/register_image.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
-#include "acquisition/usb_func.h"
+#include "acquisition/services.h"
 #include "display/colors.h"
-#include "main_window/busy.h"
 #include "main_window/link_guard.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 #include "main_window/supervisor.h"
 
 namespace {

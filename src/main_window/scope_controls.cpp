@@ -6,11 +6,10 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/sc_thread.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 
 int32_t Probe_Memory_A1 = 2, Probe_Memory_A2 = 2;
-int32_t FFT_Zoom_Value = 1, IQ_Zoom_Value = 1;
 
 namespace {
 

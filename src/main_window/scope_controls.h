@@ -5,15 +5,13 @@
 
 #include <cstdint>
 
+#include "main_window/model/plot_geometry.h"
+
 class TMFrm;
 
 // The probe factor the V/div caption button switches back to, as an index of the channel's
 // probe items (0 x0.1, 2 x10, 3 x20, 4 x100, 5 user probe 1, 6 user probe 2; x1 is never kept).
 extern int32_t Probe_Memory_A1, Probe_Memory_A2;
-
-// Spectrum zoom (1, 2, 5 ... 500, from FFT_Zoom) and analyser zoom (1, 2, 5, 10, 20): the
-// steppers set them at once, the frame painter derives them again on every redraw.
-extern int32_t FFT_Zoom_Value, IQ_Zoom_Value;
 
 // With a factor other than x1 checked: remembers it and checks x1. With x1 checked: checks the
 // remembered factor again, unless only_to_x1 is set.

@@ -5,8 +5,8 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 #include "platform/numbers.h"
 
 namespace {

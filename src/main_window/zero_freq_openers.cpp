@@ -3,18 +3,18 @@
 #include <chrono>
 
 #include "acquisition/sc_thread.h"
-#include "acquisition/worker_snapshot.h"
+#include "acquisition/services.h"
 #include "calibration/clbr.h"
 #include "calibration/clbr_records.h"
 #include "calibration/freqclbr.h"
 #include "calibration/zeroclbr.h"
 #include "calibration/zeroclbrm.h"
-#include "files/settings_store.h"
-#include "main_window/busy.h"
+#include "files/services.h"
+#include "main_window/model/busy.h"
 #include "main_window/interface_setup.h"
 #include "main_window/program_info.h"
-#include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/mfrm.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
 
 namespace {

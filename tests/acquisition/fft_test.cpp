@@ -8,7 +8,7 @@
 
 #include "acquisition/fft.h"
 #include "acquisition/frame_record.h"
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/frame_record.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

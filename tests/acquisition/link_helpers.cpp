@@ -15,8 +15,8 @@
 #include "calibration/clbr.h"
 #include "calibration/zeroclbr.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 
 namespace link_test {
 

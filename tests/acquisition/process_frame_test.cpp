@@ -22,7 +22,7 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/worker_snapshot.h"
 #include "files/recorder.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "display/colors.h"
 #include "link_helpers.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 #include "platform/driver_lock.h"
 
 namespace {

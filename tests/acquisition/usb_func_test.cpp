@@ -6,7 +6,7 @@
 
 #include "acquisition/sc_thread.h"
 #include "link_helpers.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
 
 namespace {

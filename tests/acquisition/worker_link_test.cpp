@@ -20,8 +20,8 @@
 #include "calibration/clbr.h"
 #include "link_helpers.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
-#include "main_window/settings_globals.h"
 #include "platform/driver_lock.h"
 #include "support/test_dispatcher.h"
 

@@ -9,7 +9,7 @@
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/zeroclbrm.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
 
 namespace {

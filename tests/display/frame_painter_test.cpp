@@ -9,7 +9,7 @@
 #include "acquisition/rs232.h"
 #include "display/colors.h"
 #include "display/trace.h"
-#include "main_window/busy.h"
+#include "main_window/model/busy.h"
 #include "painter_fixture.h"
 #include "support/recording_canvas.h"
 

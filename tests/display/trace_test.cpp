@@ -13,9 +13,9 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sinc.h"
-#include "display/bitmap.h"
 #include "display/colors.h"
 #include "display/trace.h"
+#include "platform/canvas/bitmap.h"
 #include "plot_geometry_fixture.h"
 #include "support/recording_canvas.h"
 

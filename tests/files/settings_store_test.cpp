@@ -27,8 +27,8 @@
 #include "files/ini_store.h"
 #include "files/settings_fixture.h"
 #include "files/settings_keys.h"
-#include "main_window/busy.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include "display/colors.h"
 #include "main_window/colorset.h"
 #include "main_window/korvix.h"
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
 
 namespace {

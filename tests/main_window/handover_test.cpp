@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
 
 namespace {

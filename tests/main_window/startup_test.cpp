@@ -6,12 +6,12 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
 #include "calibration/clbr_records.h"
-#include "main_window/busy.h"
 #include "main_window/korvix.h"
+#include "main_window/model/busy.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
 #include "main_window/sel_lng.h"
-#include "main_window/settings_globals.h"
 #include "support/fake_ui.h"
 
 namespace {

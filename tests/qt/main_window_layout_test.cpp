@@ -10,9 +10,9 @@
 
 #include "main_window/interface_setup.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
 #include "main_window/screen_layout.h"
-#include "main_window/settings_globals.h"
 #include "platform/qt/qt_binding.h"
 #include "qt_app.h"
 

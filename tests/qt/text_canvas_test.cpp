@@ -4,7 +4,7 @@
 #include <QFontInfo>
 #include <climits>
 
-#include "display/bitmap.h"
+#include "platform/canvas/bitmap.h"
 #include "platform/qt/qt_text_canvas.h"
 #include "qt/qt_app.h"
 

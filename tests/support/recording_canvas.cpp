@@ -4,7 +4,7 @@
 #include <climits>
 #include <iomanip>
 
-#include "display/bitmap.h"
+#include "platform/canvas/bitmap.h"
 
 namespace {
 

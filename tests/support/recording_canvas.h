@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/canvas.h"
+#include "platform/canvas/canvas.h"
 
 enum class Canvas_Call_Kind {
   MoveTo, LineTo, Polyline, Column_Strokes, Rectangle, FillRect, Polygon, Ellipse, Pie, TextOut, Draw,

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/format_value.h"
+#include "platform/int_convert.h"
 
 namespace qtb {
 namespace {

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-#include "display/canvas.h"
+#include "platform/canvas/canvas.h"
 
 namespace qtb {
 

@@ -1,4 +1,4 @@
-#include "main_window/mfrm_controls.h"
+#include "main_window/model/mfrm_controls.h"
 
 namespace {
 

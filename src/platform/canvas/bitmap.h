@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/canvas.h"
-#include "display/raster.h"
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/raster.h"
 #include "platform/ctl/controls.h"
 
 enum class Bitmap_Kind { Screen, Fade_Codes };

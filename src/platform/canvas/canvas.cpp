@@ -1,8 +1,8 @@
-#include "display/canvas.h"
+#include "platform/canvas/canvas.h"
 
 #include <algorithm>
 
-#include "display/bitmap.h"
+#include "platform/canvas/bitmap.h"
 
 int Font_Height_Px(const Canvas_Font& font) {
   if (font.Height == 0) return 11;

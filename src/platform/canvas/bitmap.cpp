@@ -1,4 +1,4 @@
-#include "display/bitmap.h"
+#include "platform/canvas/bitmap.h"
 
 #include <algorithm>
 

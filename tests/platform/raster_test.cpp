@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "display/bitmap.h"
-#include "display/raster.h"
+#include "platform/canvas/bitmap.h"
+#include "platform/canvas/raster.h"
 
 namespace {
 

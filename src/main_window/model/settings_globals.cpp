@@ -1,4 +1,4 @@
-#include "main_window/settings_globals.h"
+#include "main_window/model/settings_globals.h"
 
 // clang-format off
 int32_t WIN_DT = 33;

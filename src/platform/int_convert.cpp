@@ -1,7 +1,6 @@
-#include <cmath>
-#include <limits>
+#include "platform/int_convert.h"
 
-#include "display/format_value.h"
+#include <limits>
 
 int64_t Round_To_Int(double X) {
   constexpr int64_t invalid = std::numeric_limits<int64_t>::min();
@@ -17,4 +16,18 @@ int64_t Round_To_Int(double X) {
 
 int32_t Int_Abs(int32_t N) {
   return N < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(N)) : N;
+}
+
+int64_t Trunc_Saturate(double value) {
+  if (std::isnan(value)) return 0;
+  // 2^63 is exact as a double; anything at or beyond it does not fit.
+  constexpr double limit = 9223372036854775808.0;
+  if (value >= limit) return INT64_MAX;
+  if (value <= -limit) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
+
+int64_t Trunc_Or(double x, int64_t otherwise) {
+  if (!(x > -9223372036854775808.0 && x < 9223372036854775808.0)) return otherwise;
+  return static_cast<int64_t>(x);
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "display/bitmap.h"
-#include "display/canvas.h"
+#include "platform/canvas/bitmap.h"
+#include "platform/canvas/canvas.h"
 #include "support/recording_canvas.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/raster.h"
+#include "platform/canvas/raster.h"
 
 class Bitmap;
 

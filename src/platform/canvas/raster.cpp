@@ -1,4 +1,4 @@
-#include "display/raster.h"
+#include "platform/canvas/raster.h"
 
 #include <algorithm>
 #include <array>
