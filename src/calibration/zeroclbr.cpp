@@ -173,6 +173,17 @@ struct Taking_Frames_Scope {
   ~Taking_Frames_Scope() { Taking_Frames = false; }
 };
 
+// The debug view, when shown, lies between the instruction and the progress bar.
+void Lay_Out(TForm_ZeroCalibrate& form, bool debug) {
+  const int y = debug ? 98 : 54;
+  form.Set_Client_Size(380, y + 68);
+  form.Label_D.Set_Visible(debug);
+  form.ProgressBar_ZeroClbr.Set_Bounds(12, y, 356, 18);
+  form.Button_Start.Set_Bounds(12, y + 30, 80, 26);
+  form.Button_OK.Set_Bounds(200, y + 30, 80, 26);
+  form.Button_Cancel.Set_Bounds(288, y + 30, 80, 26);
+}
+
 void Show_Failed(TForm_ZeroCalibrate& form) {
   form.Label_Info.Set_Caption(Tr("Calibration failed.", "Калибровка не удалась."));
   form.ProgressBar_ZeroClbr.Set_Position(0);
@@ -202,18 +213,14 @@ void Zero_Clbr_Take_Frame(const Frame_Record& info) {
 
 TForm_ZeroCalibrate::TForm_ZeroCalibrate() : ctl::Form("Form_ZeroCalibrate") {
   Set_Caption("Zero Calibrate");
-  Set_Client_Size(380, 166);
+
   for (ctl::Control* c : std::initializer_list<ctl::Control*>{&Label_Info, &Label_D, &ProgressBar_ZeroClbr,
                                                               &Button_Start, &Button_OK, &Button_Cancel})
     c->Set_Parent(this);
   Label_Info.Set_Bounds(12, 12, 356, 34);
   Label_D.Set_Bounds(12, 50, 356, 44);
   Label_D.Font_Size = 7;  // small
-  Label_D.Set_Visible(false);
-  ProgressBar_ZeroClbr.Set_Bounds(12, 98, 356, 18);
-  Button_Start.Set_Bounds(12, 128, 80, 26);
-  Button_OK.Set_Bounds(200, 128, 80, 26);
-  Button_Cancel.Set_Bounds(288, 128, 80, 26);
+  Lay_Out(*this, false);
   Button_Start.Set_Caption("Start");
   Button_OK.Set_Caption("OK");
   Button_Cancel.Set_Caption("Cancel");
@@ -240,7 +247,7 @@ void TForm_ZeroCalibrate::FormShow() {
     Show_Analog_Channels(*MFrm);
     Apply_Settings(*MFrm);
   }
-  Label_D.Set_Visible(Debug_Mode != 0);
+  Lay_Out(*this, Debug_Mode != 0);
   if (Debug_Mode) Label_D.Set_Caption(Zero_Clbr_Debug_Text(Zero_Clbr_Block, Type_Bit1 != 0));
 }
 
