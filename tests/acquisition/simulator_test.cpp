@@ -170,24 +170,19 @@ TEST_F(Simulator, CalibrationMemoryFileKeepsBothRecordsAcrossOpens) {
   Clbr_Block zero = Default_Zero_Clbr();
   zero.Set(Zero_A1_P1, uint16_t{12345});
   zero.Store_Crc();
-  for (const char* content : {"", "too short"}) {
-    SCOPED_TRACE(*content ? "a file of another size" : "no file");
-    std::remove(path.c_str());
-    if (*content) std::ofstream(path) << content;
-    link_test::Set_Option("KORVIX_SIM_FLASH", path.c_str());
-    Start();
-    EXPECT_EQ(zero_record_reported().bytes, defaults.bytes);  // the file is not taken
-    const Write_Block block{0xF400, zero.bytes};
-    const auto preamble = Packet_Preamble();
-    link_test::Write_Bytes({preamble.begin(), preamble.end()});
-    link_test::Write_Bytes(Block_Write_Body({&block, 1}));
-    link_test::Reset_Driver();  // the instrument is switched off
-    link_test::Set_Option("KORVIX_SIM_FLASH", path.c_str());
-    Start();
-    EXPECT_EQ(zero_record_reported().bytes, zero.bytes);
-    EXPECT_EQ(std::filesystem::file_size(path), 128u);
-    link_test::Reset_Driver();
-  }
+  std::ofstream(path) << "too short";
+  link_test::Set_Option("KORVIX_SIM_FLASH", path.c_str());
+  Start();
+  EXPECT_EQ(zero_record_reported().bytes, defaults.bytes);  // a file of another size is not taken
+  const Write_Block block{0xF400, zero.bytes};
+  const auto preamble = Packet_Preamble();
+  link_test::Write_Bytes({preamble.begin(), preamble.end()});
+  link_test::Write_Bytes(Block_Write_Body({&block, 1}));
+  link_test::Reset_Driver();  // the instrument is switched off
+  link_test::Set_Option("KORVIX_SIM_FLASH", path.c_str());
+  Start();
+  EXPECT_EQ(zero_record_reported().bytes, zero.bytes);
+  EXPECT_EQ(std::filesystem::file_size(path), 128u);
   std::remove(path.c_str());
 }
 

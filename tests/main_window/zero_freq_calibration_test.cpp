@@ -60,6 +60,12 @@ class Zero_Calibration : public Main_Window_Link {
     return {Acq_Frame_Info.A1_Code_Sum() / n, Acq_Frame_Info.A2_Code_Sum() / n};
   }
 
+  // A Vynard Mini is attached.
+  static void Use_Mini() {
+    link_test::Set_Option("KORVIX_SIM_DEVICES", "Vynard");
+    link_test::Set_Option("KORVIX_SIM_TYPE", "53");
+  }
+
   static Clbr_Block Calibrated_Default_Zero() {
     Clbr_Block b = Default_Zero_Clbr();
     b.Store_Crc();
@@ -171,7 +177,7 @@ TEST_F(Zero_Calibration, AutomaticRunPutsTheTracesAtZeroAndTheRecordComesBackAft
   EXPECT_NEAR(Measure().a1, A1_Zero, 16);
 }
 
-TEST_F(Zero_Calibration, FailedRunThenCancelLeavesRecordInstrumentAndViewAsBefore) {
+TEST_F(Zero_Calibration, FailedRunAndCancelDuringARunLeaveRecordInstrumentAndViewAsBefore) {
   link_test::Set_Option("KORVIX_SIM_ANALOG_OPEN", nullptr);  // the sine inputs stay connected
   Connect();
   f->Menu_FFT_A1.Set_Checked(true);
@@ -188,7 +194,15 @@ TEST_F(Zero_Calibration, FailedRunThenCancelLeavesRecordInstrumentAndViewAsBefor
     EXPECT_FALSE(d.Button_OK.Enabled());
     EXPECT_TRUE(d.Button_Start.Enabled());
     EXPECT_EQ(Zero_Clbr_Block.Get(Zero_Shift), 0);  // zeroed for the run, restored below
-    d.Button_Cancel.User_Click();
+    // Again, and Cancel while a measurement waits for frames: the run ends at once.
+    int cycles = 0;
+    ui.Pump = [&] {
+      Scope_Thread_Execute();
+      if (++cycles == 30) d.Button_Cancel.User_Click();
+    };
+    d.Button_Start.User_Click();
+    EXPECT_EQ(d.Label_Info.Caption(), "Calibration, please wait...");
+    EXPECT_EQ(d.Modal_Result(), ctl::mrCancel);
   });
   f->Menu_ZeroCalibration.User_Click();
   EXPECT_EQ(Zero_Clbr_Block.bytes, before.bytes);
@@ -200,32 +214,15 @@ TEST_F(Zero_Calibration, FailedRunThenCancelLeavesRecordInstrumentAndViewAsBefor
   EXPECT_EQ(Instrument_Record().bytes, Calibrated_Default_Zero().bytes);
 }
 
-TEST_F(Zero_Calibration, CancelWhileAMeasurementWaitsEndsTheRunAtOnce) {
-  Connect();
-  const Clbr_Block before = Zero_Clbr_Block;
-  int cycles = 0;
-  ui.Pump = [&] {
-    Scope_Thread_Execute();
-    if (++cycles == 30) Form_ZeroCalibrate->Button_Cancel.User_Click();
-  };
-  ui.Expect_Modal("Form_ZeroCalibrate", [&] {
-    Form_ZeroCalibrate->Button_Start.User_Click();
-    EXPECT_EQ(Form_ZeroCalibrate->Label_Info.Caption(), "Calibration, please wait...");
-    EXPECT_EQ(Form_ZeroCalibrate->Modal_Result(), ctl::mrCancel);
-  });
-  f->Menu_ZeroCalibration.User_Click();
-  EXPECT_EQ(Zero_Clbr_Block.bytes, before.bytes);
-  EXPECT_EQ(Instrument_Record().bytes, Calibrated_Default_Zero().bytes);
-}
-
 TEST_F(Zero_Calibration, UnconfirmedWriteIsReportedAndChangesNothing) {
+  Use_Mini();
   link_test::Set_Option("KORVIX_SIM_FAULT", "noclbr");  // the instrument refuses record writes
+  Pick_Model(53);
   Connect();
   const Clbr_Block before = Zero_Clbr_Block;
-  ui.Expect_Modal("Form_ZeroCalibrate", [&] {
-    Form_ZeroCalibrate->Button_Start.User_Click();
-    ASSERT_EQ(Form_ZeroCalibrate->Label_Info.Caption(), "Calibration OK.");
-    Form_ZeroCalibrate->Button_OK.User_Click();
+  ui.Expect_Modal("Form_ZeroCalibrateM", [&] {
+    Form_ZeroCalibrateM->ScrollBar_ZShift.User_Scroll(ctl::Scroll_Code::Position, 9);
+    Form_ZeroCalibrateM->Button_OK.User_Click();
   });
   ui.Expect_Box("Zero Calibrate", "did not confirm");
   f->Menu_ZeroCalibration.User_Click();
@@ -236,10 +233,10 @@ TEST_F(Zero_Calibration, UnconfirmedWriteIsReportedAndChangesNothing) {
 }
 
 TEST_F(Zero_Calibration, ManualShiftOfTheMiniReachesTheTrimsAndOnlyOkKeepsIt) {
-  link_test::Set_Option("KORVIX_SIM_DEVICES", "Vynard");
-  link_test::Set_Option("KORVIX_SIM_TYPE", "53");
-  Pick_Model(53);
+  Use_Mini();
   Connect();
+  // The interface is built for a KorvMk2: the opener switches it to the mini first.
+  ui.Expect_Box("Warning", "Interface will be changed for Vynard Mini. ");
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
     ui.Expect_Modal(
