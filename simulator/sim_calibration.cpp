@@ -54,6 +54,7 @@ Calibration_Model Modelled_Zero_Errors() {
   m.slope_factor = {1.03, 0.98};
   m.supply_codes_per_raw = {0.5, -0.3};
   m.sag_raw_per_mV = 0.2;
+  m.dither = true;
   return m;
 }
 

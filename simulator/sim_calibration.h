@@ -27,6 +27,9 @@ struct Calibration_Model {
   double sag_raw_per_mV = 0;
   // Error of the reference oscillator in ppm at the middle adjust code (32768).
   double ref_ppm = 0;
+  // The converter dithers when 0xFF42 bit 0 asks for it (the ideal instrument never does, so
+  // its samples are exactly the input's).
+  bool dither = false;
 };
 
 // The uncalibrated instrument of KORVIX_SIM_ZERO=model (values in README.md).

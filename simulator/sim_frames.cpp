@@ -110,9 +110,10 @@ class Sampler {
       : r_(*c.regs), in_(in), origin_(origin), dt_(Point_Seconds(r_)), n_(n), paired_(Paired(r_)),
         peak_(Reg(r_, Reg_Acq_Mode) & 0x80), multi_(Reg(r_, Reg_Capture_En) & 0x20),
         analyser_(paired_ && (Reg(r_, Reg_Sampling) & 0x04)),
-        dither_(!paired_ && (Reg(r_, Reg_Options) & 0x01)), frame_(c.frame_number) {
+        frame_(c.frame_number) {
     const Register_Space& r = r_;
     const Calibration_Model& model = c.calibration ? *c.calibration : Ideal_Instrument;
+    dither_ = model.dither && !paired_ && (Reg(r, Reg_Options) & 0x01);
     for (int ch = 0; ch < 2; ++ch) {
       const bool a1 = ch == 0;
       double uv_div = a1 && (c.device_type & 4) ? 100000
