@@ -115,7 +115,7 @@ class Sampler {
         peak_(Reg(r_, Reg_Acq_Mode) & 0x80), multi_(Reg(r_, Reg_Capture_En) & 0x20),
         analyser_(paired_ && (Reg(r_, Reg_Sampling) & 0x04)),
         connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser),
-        frame_(c.frame_number) {
+        frame_(c.frame_number), lc_(in.lc, r_, origin) {
     const Register_Space& r = r_;
     const Calibration_Model& model = c.calibration ? *c.calibration : Ideal_Instrument;
     dither_ = model.dither && !paired_ && (Reg(r, Reg_Options) & 0x01);
@@ -147,8 +147,11 @@ class Sampler {
     return origin_ + static_cast<double>(a) * dt_;
   }
 
-  uint16_t Code(int ch, double t, double dither = 0) const {
-    const double code = zero_[ch] + Input_uV(in_, ch, t) / uv_per_code_[ch] + dither;
+  // `extra`: what the front end adds before the converter (trims, the converter's dither).
+  uint16_t Code(int ch, double t, double extra = 0) const {
+    const bool lc = ch == 0 && lc_.Active();
+    const double uv = lc ? lc_.A1_uV(t) : Input_uV(in_, ch, t);
+    const double code = zero_[ch] + uv / uv_per_code_[ch] + extra + (lc ? lc_.Dither_Codes(t) : 0);
     if (code < 0 || code > 65535) overdriven_[ch] = true;
     return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
   }
@@ -167,7 +170,9 @@ class Sampler {
     }
     // Odd samples come from the channel's converter core 0, even ones from core 1.
     const double trim = trim_[ch][a & 1 ? 0 : 1];
-    if (!paired_) return Code(ch, Time_Of(a), trim + (dither_ ? Dither_Codes(frame_, ch, a) : 0)) >> 8;
+    // The LC meter's circuit brings its own dither.
+    const bool dither = dither_ && !(ch == 0 && lc_.Active());
+    if (!paired_) return Code(ch, Time_Of(a), trim + (dither ? Dither_Codes(frame_, ch, a) : 0)) >> 8;
     const double t = Time_Of(a);
     if (peak_) {
       uint16_t lo = 65535, hi = 0;
@@ -223,6 +228,7 @@ class Sampler {
   uint32_t frame_;
   double zero_[2], uv_per_code_[2], uv_per_div_[2];
   double trim_[2][2];  // offset trims of each channel's two converter cores, in codes
+  Lc_Signal lc_;
   mutable bool overdriven_[2] = {false, false};
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim_lcmeter.h"
+
 namespace sim {
 
 // What is connected to the inputs by default (documented in README.md).
@@ -48,13 +50,13 @@ struct Inputs {
   bool analog_open = false;  // nothing is connected to A1 and A2: both read 0 V
   Uart_Line uart;
   Analyser_Response analyser;
+  Lc_Setup lc;  // the LC meter's circuit on A1, when switched on
   std::string analyser_file;  // names what is connected to the analyser, read at each frame
 };
 
 struct Calibration_Model;  // sim_calibration.h
 
-// Register space 0xFF00..0xFF9F as the last settings packets left it.
-using Register_Space = std::array<uint8_t, 160>;
+// Register_Space (0xFF00..0xFF9F as the last settings packets left it) comes with sim_lcmeter.h.
 
 // The capture of one frame.
 struct Capture {
