@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 #include "calibration/clbr_records.h"
 #include "platform/int_convert.h"
@@ -65,21 +64,14 @@ void Build_Dac_Corr_Table() {
 void Lay_Out_Scroll_Dialog(ctl::Form& form, ctl::Label& value, ctl::Scroll_Bar& bar, int min,
                            int max, ctl::Button& ok, ctl::Button& cancel) {
   form.Set_Client_Size(320, 112);
-  for (ctl::Control* c : std::initializer_list<ctl::Control*>{&value, &bar, &ok, &cancel})
-    c->Set_Parent(&form);
-  value.Set_Bounds(12, 12, 296, 20);
+  ctl::Place(value, form, 12, 12, 296, 20);
   value.Bold = true;
-  bar.Set_Bounds(12, 40, 296, 18);
+  ctl::Place(bar, form, 12, 40, 296, 18);
   bar.Set_Params(0, min, max);
   bar.Large_Change = 10;
-  ok.Set_Bounds(140, 74, 80, 26);
-  cancel.Set_Bounds(228, 74, 80, 26);
-  ok.Set_Caption("OK");
-  cancel.Set_Caption("Cancel");
-  cancel.Is_Cancel = true;
-  ctl::Form* f = &form;
-  ok.On_Click = [f] { f->Set_Modal_Result(ctl::mrOk); };
-  cancel.On_Click = [f] { f->Set_Modal_Result(ctl::mrCancel); };
+  ctl::Place(ok, form, 140, 74, 80, 26);
+  ctl::Place(cancel, form, 228, 74, 80, 26);
+  ctl::Make_Dialog_Buttons(ok, cancel);
 }
 
 TForm_CLBR* Form_CLBR = nullptr;

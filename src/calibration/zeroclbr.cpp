@@ -213,20 +213,16 @@ void Zero_Clbr_Take_Frame(const Frame_Record& info) {
 
 TForm_ZeroCalibrate::TForm_ZeroCalibrate() : ctl::Form("Form_ZeroCalibrate") {
   Set_Caption("Zero Calibrate");
-
-  for (ctl::Control* c : std::initializer_list<ctl::Control*>{&Label_Info, &Label_D, &ProgressBar_ZeroClbr,
-                                                              &Button_Start, &Button_OK, &Button_Cancel})
-    c->Set_Parent(this);
-  Label_Info.Set_Bounds(12, 12, 356, 34);
-  Label_D.Set_Bounds(12, 50, 356, 44);
+  ctl::Place(Label_Info, *this, 12, 12, 356, 34);
+  ctl::Place(Label_D, *this, 12, 50, 356, 44);
   Label_D.Font_Size = 7;  // small
+  for (ctl::Control* c : std::initializer_list<ctl::Control*>{&ProgressBar_ZeroClbr, &Button_Start,
+                                                              &Button_OK, &Button_Cancel})
+    c->Set_Parent(this);
   Lay_Out(*this, false);
   Button_Start.Set_Caption("Start");
-  Button_OK.Set_Caption("OK");
-  Button_Cancel.Set_Caption("Cancel");
-  Button_Cancel.Is_Cancel = true;
+  ctl::Make_Dialog_Buttons(Button_OK, Button_Cancel);
   Button_Start.On_Click = [this] { Button_StartClick(); };
-  Button_OK.On_Click = [this] { Button_OKClick(); };
   Button_Cancel.On_Click = [this] { Button_CancelClick(); };
   On_Show = [this] { FormShow(); };
 }
@@ -256,7 +252,6 @@ void TForm_ZeroCalibrate::Button_CancelClick() {
   Set_Modal_Result(ctl::mrCancel);
 }
 
-void TForm_ZeroCalibrate::Button_OKClick() { Set_Modal_Result(ctl::mrOk); }
 
 bool Zero_Calibrate_Step(TForm_ZeroCalibrate& form, double& mean_a1, double& mean_a2, int32_t dac,
                          int32_t spread_limit) {

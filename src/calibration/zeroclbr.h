@@ -47,7 +47,6 @@ class TForm_ZeroCalibrate : public ctl::Form {
   void FormShow();
   void Button_StartClick();
   void Button_CancelClick();
-  void Button_OKClick();
 };
 
 extern TForm_ZeroCalibrate* Form_ZeroCalibrate;

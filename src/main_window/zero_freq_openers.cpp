@@ -10,11 +10,12 @@
 #include "calibration/zeroclbr.h"
 #include "calibration/zeroclbrm.h"
 #include "files/services.h"
-#include "main_window/model/busy.h"
 #include "main_window/interface_setup.h"
-#include "main_window/program_info.h"
+#include "main_window/model/busy.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
+#include "main_window/program_info.h"
+#include "platform/saved_values.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -37,39 +38,16 @@ void Match_Interface_To_Instrument(TMFrm& form) {
   Select_Device_Model(form, reported);
 }
 
-// What the zero-calibration dialogs change outside the record, kept by the opener.
-struct Zero_Clbr_View {
-  int32_t a1_zero = 0, a2_zero = 0;
-  bool ch_a1 = false, ch_a2 = false, fft_a1 = false, fft_a2 = false, na = false, aa = false,
-       measure = false, trig_on = false;
-
-  static Zero_Clbr_View Take(TMFrm& w) {
-    Zero_Clbr_View v;
-    v.a1_zero = A1_Zero;
-    v.a2_zero = A2_Zero;
-    v.ch_a1 = w.Menu_CH_A1.Checked();
-    v.ch_a2 = w.Menu_CH_A2.Checked();
-    v.fft_a1 = w.Menu_FFT_A1.Checked();
-    v.fft_a2 = w.Menu_FFT_A2.Checked();
-    v.na = w.Menu_NA.Checked();
-    v.aa = w.Menu_AA.Checked();
-    v.measure = w.Menu_Measure.Checked();
-    v.trig_on = w.SpeedButton_Trig_On.Down();
-    return v;
-  }
-  void Restore(TMFrm& w) const {
-    A1_Zero = a1_zero;
-    A2_Zero = a2_zero;
-    w.Menu_CH_A1.Set_Checked(ch_a1);
-    w.Menu_CH_A2.Set_Checked(ch_a2);
-    w.Menu_FFT_A1.Set_Checked(fft_a1);
-    w.Menu_FFT_A2.Set_Checked(fft_a2);
-    w.Menu_NA.Set_Checked(na);
-    w.Menu_AA.Set_Checked(aa);
-    w.Menu_Measure.Set_Checked(measure);
-    w.SpeedButton_Trig_On.Set_Down(trig_on);
-  }
-};
+// What the zero-calibration dialogs change outside the record.
+Saved_Values Zero_Clbr_View(TMFrm& w) {
+  Saved_Values v;
+  v.Keep(A1_Zero).Keep(A2_Zero);
+  for (ctl::Menu_Item* item : {&w.Menu_CH_A1, &w.Menu_CH_A2, &w.Menu_FFT_A1, &w.Menu_FFT_A2,
+                               &w.Menu_NA, &w.Menu_AA, &w.Menu_Measure})
+    v.Keep_Checked(*item);
+  v.Keep_Down(w.SpeedButton_Trig_On);
+  return v;
+}
 
 // Waits, with the GUI running, until the packet that carried the record was acknowledged; false
 // when it was not, when the link is down or after Write_Wait.
@@ -86,7 +64,7 @@ bool Record_Write_Acknowledged() {
 void Menu_ZeroCalibrationClick(TMFrm& form) {
   Busy_Bracket busy;
   Match_Interface_To_Instrument(form);
-  const Zero_Clbr_View view = Zero_Clbr_View::Take(form);
+  const Saved_Values view = Zero_Clbr_View(form);
   Clbr_Rx_Hold = 1;
   const Clbr_Block saved = Zero_Clbr_Block;
   ctl::Form& dialog = Type_Mini ? static_cast<ctl::Form&>(*Form_ZeroCalibrateM)
@@ -99,7 +77,7 @@ void Menu_ZeroCalibrationClick(TMFrm& form) {
     Zero_Clbr_Block = saved;
   }
   Clbr_Rx_Hold = 0;
-  view.Restore(form);
+  view.Restore();
   Clear_Live_Data = 1;
   Clear_BG_Data = 1;
   Apply_Settings(form);
@@ -122,9 +100,10 @@ void Menu_ZeroCalibrationClick(TMFrm& form) {
 
 void Menu_Freq_CalibrationClick(TMFrm& form) {
   Busy_Bracket busy;
-  const int32_t saved = Freq_Clbr;
+  Saved_Values saved;
+  saved.Keep(Freq_Clbr);
   if (ui::Ui().Show_Modal(*Form_FreqCalibration) == ctl::mrCancel)
-    Freq_Clbr = saved;
+    saved.Restore();
   else
     Save_Settings(form, Ini_Path(), true);
   Apply_Settings(form);
