@@ -90,11 +90,14 @@ struct Registry {
 
 void Forget(Control* c);
 
+// Kept for the whole life of the process, never destroyed: forms that outlive main (an exit
+// from inside the event loop, as when the display connection is lost) still find it when
+// their controls go.
 Registry& reg() {
-  static Registry r;
+  static Registry* const r = new Registry;
   static const bool listening = (Set_Destroy_Listener(Forget), true);
   (void)listening;
-  return r;
+  return *r;
 }
 
 // A control goes away: its widget stops showing it; a form's window goes with the form.
