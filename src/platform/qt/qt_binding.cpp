@@ -385,11 +385,13 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
     }
     case Kind::Image: w = new Plot_Widget(static_cast<Image&>(c), parent); break;
     case Kind::Label: {
+      auto& m = static_cast<Label&>(c);
       auto* l = new QLabel(parent);
       l->setAttribute(Qt::WA_TranslucentBackground);
-      if (static_cast<Label&>(c).Bold) {
+      if (m.Bold || m.Font_Size > 0) {
         QFont font = l->font();
-        font.setBold(true);
+        font.setBold(m.Bold);
+        if (m.Font_Size > 0) font.setPointSize(m.Font_Size);
         l->setFont(font);
       }
       w = l;
