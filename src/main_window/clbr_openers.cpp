@@ -4,6 +4,7 @@
 #include <string>
 
 #include "acquisition/sc_thread.h"
+#include "acquisition/services.h"
 #include "calibration/clbr.h"
 #include "main_window/interface_setup.h"
 #include "main_window/model/mfrm.h"
@@ -36,4 +37,16 @@ bool Record_Write_Acknowledged(const std::atomic<uint8_t>& result) {
       [&] { return result != Clbr_Write_None; },
       [&] { return !Device_Connected || std::chrono::steady_clock::now() > deadline; });
   return ended && result == Clbr_Write_Acked;
+}
+
+void Report_Unconfirmed_Record(const char* caption, const char* caption_russian) {
+  Publish_Worker_Snapshot();
+  Settings_Changed = 1;
+  Wake_Event_Set(Thread_Wake_Event);
+  ui::Ui().Message_Box(Tr(caption, caption_russian),
+                       Tr("The instrument did not confirm the new calibration.\r\n"
+                          "Check the USB connection and calibrate again.",
+                          "Устройство не подтвердило запись новой калибровки.\r\n"
+                          "Проверьте USB соединение и повторите калибровку."),
+                       ui::MB_OK | ui::MB_ICONSTOP);
 }

@@ -82,15 +82,7 @@ void Menu_SystemCalibrationClick(TMFrm& form) {
   LAST_VALID_SYS_CLBR = saved;
   Build_Dac_Corr_Table();
   Send_Dac_Corr_Table_Req = 1;
-  Publish_Worker_Snapshot();
-  Settings_Changed = 1;
-  Wake_Event_Set(Thread_Wake_Event);
-  ui::Ui().Message_Box(Tr("System Calibrate", "Системная калибровка"),
-                       Tr("The instrument did not confirm the new calibration.\r\n"
-                          "Check the USB connection and calibrate again.",
-                          "Устройство не подтвердило запись новой калибровки.\r\n"
-                          "Проверьте USB соединение и повторите калибровку."),
-                       ui::MB_OK | ui::MB_ICONSTOP);
+  Report_Unconfirmed_Record("System Calibrate", "Системная калибровка");
 }
 
 void Attach_System_Calibration_Opener(TMFrm& form) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string Tr(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
-
 // What the zero-calibration dialogs change outside the record.
 Saved_Values Zero_Clbr_View(TMFrm& w) {
   Saved_Values v;
@@ -59,15 +57,7 @@ void Menu_ZeroCalibrationClick(TMFrm& form) {
   // program's copy is the old one again until the instrument reports what it holds.
   Write_Zero_Clbr_Req = 0;
   Zero_Clbr_Block = saved;
-  Publish_Worker_Snapshot();
-  Settings_Changed = 1;
-  Wake_Event_Set(Thread_Wake_Event);
-  ui::Ui().Message_Box(Tr("Zero Calibrate", "Калибровка нуля"),
-                       Tr("The instrument did not confirm the new calibration.\r\n"
-                          "Check the USB connection and calibrate again.",
-                          "Устройство не подтвердило запись новой калибровки.\r\n"
-                          "Проверьте USB соединение и повторите калибровку."),
-                       ui::MB_OK | ui::MB_ICONSTOP);
+  Report_Unconfirmed_Record("Zero Calibrate", "Калибровка нуля");
 }
 
 void Menu_Freq_CalibrationClick(TMFrm& form) {
