@@ -16,6 +16,7 @@
 #include "display/services.h"
 #include "files/services.h"
 #include "main_window/analyser_clbr_menus.h"
+#include "main_window/generator_panel.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/model/busy.h"
@@ -73,6 +74,7 @@ TMFrm::TMFrm() {
   Attach_Run_Button_Handlers(*this);
   Attach_Scope_Control_Handlers(*this);
   Attach_Scope_Menu_Handlers(*this);
+  Attach_Generator_Panel_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Data_File_Handlers(*this);

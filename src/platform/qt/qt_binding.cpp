@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <map>
+#include <utility>
 
 #include "platform/ctl/controls.h"
 #include "platform/qt/qt_keys.h"
@@ -353,6 +354,15 @@ void Watch(Control& c, QObject* o) {
 
 QWidget* Make_Widget(Control& c, QWidget* parent);
 
+// A line edit's selection (or caret) as byte offsets into its UTF-8 text.
+std::pair<int, int> Widget_Selection(const QLineEdit* e) {
+  const QString t = e->text();
+  const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  const int length = e->hasSelectedText() ? e->selectedText().size() : 0;
+  return {static_cast<int>(t.left(start).toUtf8().size()),
+          static_cast<int>(t.mid(start, length).toUtf8().size())};
+}
+
 void Make_Children(Container& box, QWidget* parent) {
   for (Control* child : box.Children()) Make_Widget(*child, parent);
 }
@@ -458,8 +468,18 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
     case Kind::Edit: {
       auto& m = static_cast<Edit&>(c);
       auto* e = new QLineEdit(parent);
-      QObject::connect(e, &QLineEdit::textEdited, e,
-                       [&m](const QString& t) { m.User_Type(t.toStdString()); });
+      QObject::connect(e, &QLineEdit::textEdited, e, [&m, e](const QString& t) {
+        const auto [start, length] = Widget_Selection(e);
+        m.User_Type(t.toStdString(), start, length);
+      });
+      // The caret and the selection follow the user into the model.
+      const auto follow = [&m, e] {
+        if (e->text() != Q(m.Text())) return;
+        const auto [start, length] = Widget_Selection(e);
+        m.Set_Selection(start, length);
+      };
+      QObject::connect(e, &QLineEdit::cursorPositionChanged, e, follow);
+      QObject::connect(e, &QLineEdit::selectionChanged, e, follow);
       w = e;
       break;
     }
@@ -715,7 +735,18 @@ void Refresh(Control& c) {
     case Kind::Edit: {
       auto& m = static_cast<Edit&>(c);
       auto* e = static_cast<QLineEdit*>(w);
+      // The limit holds the user back; a longer text set from code stays whole.
+      const int limit = static_cast<int>(Q(m.Text()).size());
+      e->setMaxLength(m.Max_Length > 0 ? std::max(m.Max_Length, limit) : 32767);
       if (e->text() != Q(m.Text())) e->setText(Q(m.Text()));
+      if (Widget_Selection(e) != std::pair{m.Sel_Start(), m.Sel_Length()}) {
+        const std::string& t = m.Text();
+        const int start = static_cast<int>(QString::fromUtf8(t.data(), m.Sel_Start()).size());
+        const int length = static_cast<int>(
+            QString::fromUtf8(t.data() + m.Sel_Start(), m.Sel_Length()).size());
+        if (length > 0) e->setSelection(start, length);
+        else e->setCursorPosition(start);
+      }
       e->setReadOnly(m.Read_Only);
       QPalette p = e->palette();
       p.setColor(QPalette::Base, Color_Of(m.Color()));
@@ -768,10 +799,18 @@ int Run_Modal(Form& form) {
   if (Form* main = reg().main_form; main && main != &form) {
     QWidget* mw = Window_Of(*main);
     const QPoint centre = mw->geometry().center();
-    form.Set_Bounds(centre.x() - form.Width() / 2, centre.y() - form.Height() / 2, form.Width(),
-                    form.Height());
+    int left = centre.x() - form.Width() / 2, top = centre.y() - form.Height() / 2;
+    // A form taller or wider than the main window stays on its screen.
+    if (const QScreen* screen = mw->screen()) {
+      const QRect room = screen->availableGeometry();
+      left = std::max(room.left(), std::min(left, room.right() + 1 - form.Width()));
+      top = std::max(room.top(), std::min(top, room.bottom() + 1 - form.Height()));
+    }
+    form.Set_Bounds(left, top, form.Width(), form.Height());
   }
   if (form.On_Show) form.On_Show();
+  if (form.Active_Control)
+    if (QWidget* focus = reg().widgets.value(form.Active_Control)) focus->setFocus();
   QEventLoop loop;
   d->modal_loop = &loop;
   d->setWindowModality(Qt::ApplicationModal);
