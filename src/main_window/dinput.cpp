@@ -138,8 +138,7 @@ TForm_DInput::TForm_DInput() : ctl::Form("Form_DInput") {
   Set_Client_Size(252, 196);
   const auto place = [this](ctl::Control& c, int left, int top, int width, int height,
                             const char* caption) {
-    c.Set_Parent(this);
-    c.Set_Bounds(left, top, width, height);
+    ctl::Place(c, *this, left, top, width, height);
     c.Set_Caption(caption);
   };
   place(Label_Param, 10, 8, 232, 15, "Frequency");

@@ -31,10 +31,10 @@ std::string FVU(double value, int32_t unit, int32_t resolution) {
   return Format_Value_Unit(value, unit, resolution, false);
 }
 
-void Place(ctl::Control& c, ctl::Container& parent, int left, int top, int width, int height,
-           const char* caption = "") {
-  c.Set_Parent(&parent);
-  c.Set_Bounds(left, top, width, height);
+// Places a control and gives it its design caption.
+void Put(ctl::Control& c, ctl::Container& parent, int left, int top, int width, int height,
+         const char* caption = "") {
+  ctl::Place(c, parent, left, top, width, height);
   c.Set_Caption(caption);
 }
 
@@ -72,61 +72,58 @@ TForm_GeneratorSet::TForm_GeneratorSet() : ctl::Form("Form_GeneratorSet") {
   Build_DC_Level();
   Build_Modulation();
   Build_Advanced();
-  Place(Button_OK, *this, 352, 500, 75, 25, "OK");
-  Place(Button_Cancel, *this, 437, 500, 75, 25, "Cancel");
-  Button_OK.Modal_Result = ctl::mrOk;
-  Button_OK.Is_Default = true;
-  Button_Cancel.Modal_Result = ctl::mrCancel;
-  Button_Cancel.Is_Cancel = true;
+  ctl::Place(Button_OK, *this, 352, 500, 75, 25);
+  ctl::Place(Button_Cancel, *this, 437, 500, 75, 25);
+  ctl::Make_Dialog_Buttons(Button_OK, Button_Cancel);
   Connect_Handlers();
   On_Show = [this] { FormShow(); };
 }
 
 void TForm_GeneratorSet::Build_DC_Level() {
   auto& g = GroupBox_Lev_Shift;
-  Place(g, *this, 8, 6, 504, 70, "DC Level");
-  Place(Label_DC_Mode, g, 10, 18, 330, 16);
-  Place(ScrollBar_DAC_SHIFT, g, 10, 42, 340, 17);
+  Put(g, *this, 8, 6, 504, 70, "DC Level");
+  Put(Label_DC_Mode, g, 10, 18, 330, 16);
+  Put(ScrollBar_DAC_SHIFT, g, 10, 42, 340, 17);
   ScrollBar_DAC_SHIFT.Set_Params(0, DC_Shift_Min, DC_Shift_Max);
   ScrollBar_DAC_SHIFT.Large_Change = 10;
-  Place(SpeedButton_Zero, g, 358, 40, 26, 21, "0");
+  Put(SpeedButton_Zero, g, 358, 40, 26, 21, "0");
   // The four ways the level sets the waveform: its bottom, its mean, its top or its middle.
   constexpr const char* glyphs[] = {"_/", "=", "\\_", "+/-"};
   const auto modes = DC_Mode_Buttons();
   for (size_t i = 0; i < modes.size(); ++i)
-    Place(*modes[i], g, 394 + static_cast<int>(i) * 27, 40, 26, 21, glyphs[i]);
+    Put(*modes[i], g, 394 + static_cast<int>(i) * 27, 40, 26, 21, glyphs[i]);
   Group({modes[0], modes[1], modes[2], modes[3]}, G_DC_Mode);
 }
 
 void TForm_GeneratorSet::Build_Modulation() {
   auto& g = GroupBox_Gen_Mod;
-  Place(g, *this, 8, 82, 504, 236, "Modulation");
+  Put(g, *this, 8, 82, 504, 236, "Modulation");
   constexpr const char* types[] = {"AM", "FM", "PM", "SUM"};
   const auto type_buttons = Mod_Type_Buttons();
   for (size_t i = 0; i < type_buttons.size(); ++i)
-    Place(*type_buttons[i], g, 10 + static_cast<int>(i) * 46, 18, 45, 21, types[i]);
+    Put(*type_buttons[i], g, 10 + static_cast<int>(i) * 46, 18, 45, 21, types[i]);
   Group({&SpeedButton_AM, &SpeedButton_FM, &SpeedButton_PM, &SpeedButton_Sum}, G_Mod_Type);
-  Place(CheckBox_Inv, g, 210, 20, 150, 17, "Inversion");
+  Put(CheckBox_Inv, g, 210, 20, 150, 17, "Inversion");
 
-  Place(Label_Mod_Src, g, 10, 46, 360, 15, "Modulation Signal Source");
+  Put(Label_Mod_Src, g, 10, 46, 360, 15, "Modulation Signal Source");
   constexpr const char* sources[] = {"Int", "A1", "A2", "D1", "D2", "D3", "D4", "Pulse", "AWG"};
   const auto source_buttons = Source_Buttons();
   int x = 10;
   for (size_t i = 0; i < source_buttons.size(); ++i) {
     const int width = i == 0 || i >= 7 ? 52 : 40;  // the named sources take more room
-    Place(*source_buttons[i], g, x, 63, width, 21, sources[i]);
+    Put(*source_buttons[i], g, x, 63, width, 21, sources[i]);
     source_buttons[i]->Set_Group_Index(G_Source);
     x += width + 1;
   }
 
-  Place(Label_ModFreq, g, 10, 92, 380, 15);
+  Put(Label_ModFreq, g, 10, 92, 380, 15);
   constexpr const char* ranges[] = {"10 k", "100 k", "1 M", "10 M", "100 M"};
   const auto range_buttons = MF_Range_Buttons();
   for (size_t i = 0; i < range_buttons.size(); ++i) {
-    Place(*range_buttons[i], g, 10 + static_cast<int>(i) * 44, 110, 43, 21, ranges[i]);
+    Put(*range_buttons[i], g, 10 + static_cast<int>(i) * 44, 110, 43, 21, ranges[i]);
     range_buttons[i]->Set_Group_Index(G_MF_Range);
   }
-  Place(SpeedButton_MF_Noise, g, 232, 110, 50, 21, "Noise");
+  Put(SpeedButton_MF_Noise, g, 232, 110, 50, 21, "Noise");
   SpeedButton_MF_Noise.Set_Group_Index(G_MF_Range);
   // The modulating waveforms, with the glyph texts of the main window's waveform buttons.
   struct Wave {
@@ -140,54 +137,54 @@ void TForm_GeneratorSet::Build_Modulation() {
                         {&SpeedButton_MF_Up_Trian, "/|", "Ramp up"},
                         {&SpeedButton_MF_Dn_Trian, "|\\", "Ramp down"}};
   for (size_t i = 0; i < std::size(waves); ++i) {
-    Place(*waves[i].button, g, 300 + static_cast<int>(i) * 24, 110, 23, 21, waves[i].glyph);
+    Put(*waves[i].button, g, 300 + static_cast<int>(i) * 24, 110, 23, 21, waves[i].glyph);
     waves[i].button->Set_Hint(waves[i].hint);
     waves[i].button->Set_Group_Index(G_MF_Shape);
   }
-  Place(ScrollBar_MF_Fast, g, 10, 138, 484, 17);
-  Place(ScrollBar_MF_Slow, g, 10, 160, 484, 17);
+  Put(ScrollBar_MF_Fast, g, 10, 138, 484, 17);
+  Put(ScrollBar_MF_Slow, g, 10, 160, 484, 17);
   for (ctl::Scroll_Bar* s : {&ScrollBar_MF_Fast, &ScrollBar_MF_Slow}) {
     s->Set_Params(0, 0, 10000);
     s->Large_Change = 10;
   }
 
-  Place(Label_Mod_Param, g, 10, 186, 380, 15);
-  Place(ScrollBar_Mod_Param, g, 10, 206, 384, 17);
+  Put(Label_Mod_Param, g, 10, 186, 380, 15);
+  Put(ScrollBar_Mod_Param, g, 10, 206, 384, 17);
   ScrollBar_Mod_Param.Set_Params(0, 0, 1000);
   ScrollBar_Mod_Param.Large_Change = 10;
-  Place(SpeedButton_Dev_10K, g, 402, 204, 45, 21, "10 k");
-  Place(SpeedButton_Dev_100K, g, 449, 204, 45, 21, "100 k");
+  Put(SpeedButton_Dev_10K, g, 402, 204, 45, 21, "10 k");
+  Put(SpeedButton_Dev_100K, g, 449, 204, 45, 21, "100 k");
   Group({&SpeedButton_Dev_10K, &SpeedButton_Dev_100K}, G_Deviation);
 }
 
 void TForm_GeneratorSet::Build_Advanced() {
   auto& g = GroupBox_Gen_Adv;
-  Place(g, *this, 8, 324, 504, 168, "Advanced Settings");
-  Place(Label_Gen_Extra, g, 10, 20, 160, 15, "Aux Output");
-  Place(ComboBox_Gen_Extra, g, 172, 16, 120, 21);
+  Put(g, *this, 8, 324, 504, 168, "Advanced Settings");
+  Put(Label_Gen_Extra, g, 10, 20, 160, 15, "Aux Output");
+  Put(ComboBox_Gen_Extra, g, 172, 16, 120, 21);
   for (const char* item :
        {"LOG 0", "LOG 1", "TRIG. OUT", "PULSE GEN.", "AWG GEN.", "NOISE", "100 MHz", "D1 INPUT"})
     ComboBox_Gen_Extra.Add(item);
-  Place(CheckBox_Invert, g, 302, 18, 120, 17, "Inv.");
+  Put(CheckBox_Invert, g, 302, 18, 120, 17, "Inv.");
 
-  Place(Label_Gen_Match, g, 10, 44, 380, 15);
-  Place(Label_Gen_Match_, g, 440, 44, 54, 15);
-  Place(ScrollBar_Gen_Match, g, 10, 62, 484, 17);
+  Put(Label_Gen_Match, g, 10, 44, 380, 15);
+  Put(Label_Gen_Match_, g, 440, 44, 54, 15);
+  Put(ScrollBar_Gen_Match, g, 10, 62, 484, 17);
   ScrollBar_Gen_Match.Set_Params(195, 16, 240);
   ScrollBar_Gen_Match.Large_Change = 8;
 
-  Place(Label_Gen_Load, g, 10, 86, 380, 15);
-  Place(SpeedButton_Set_50, g, 420, 82, 74, 21, "50 Ohm");
-  Place(ScrollBar_Gen_Load, g, 10, 104, 484, 17);
+  Put(Label_Gen_Load, g, 10, 86, 380, 15);
+  Put(SpeedButton_Set_50, g, 420, 82, 74, 21, "50 Ohm");
+  Put(ScrollBar_Gen_Load, g, 10, 104, 484, 17);
   ScrollBar_Gen_Load.Set_Params(Load_Open, 0, Load_Open);
   ScrollBar_Gen_Load.Large_Change = 100;
 
-  Place(CheckBox_Gen_Sinxx_Corr, g, 10, 130, 170, 17, "Sin(x)/x Correction");
+  Put(CheckBox_Gen_Sinxx_Corr, g, 10, 130, 170, 17, "Sin(x)/x Correction");
   CheckBox_Gen_Sinxx_Corr.Allow_Grayed = true;
-  Place(CheckBox_Gen_Corr, g, 184, 130, 120, 17, "DAC Correction");
-  Place(CheckBox_Gen_200MHz, g, 308, 130, 110, 17, "Up to 200 MHz");
-  Place(CheckBox_Gen_Test, g, 422, 130, 76, 17, "Test");
-  Place(SpeedButton_Rst_Ph, g, 10, 148, 110, 18, "Phase Reset");
+  Put(CheckBox_Gen_Corr, g, 184, 130, 120, 17, "DAC Correction");
+  Put(CheckBox_Gen_200MHz, g, 308, 130, 110, 17, "Up to 200 MHz");
+  Put(CheckBox_Gen_Test, g, 422, 130, 76, 17, "Test");
+  Put(SpeedButton_Rst_Ph, g, 10, 148, 110, 18, "Phase Reset");
 }
 
 void TForm_GeneratorSet::Connect_Handlers() {
