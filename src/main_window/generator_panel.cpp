@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "acquisition/controls_to_settings.h"
+#include "acquisition/sc_protocol.h"
 #include "acquisition/services.h"
 #include "display/services.h"
+#include "files/services.h"
 #include "main_window/dinput.h"
 #include "main_window/genset.h"
 #include "main_window/model/busy.h"
@@ -23,6 +25,26 @@ constexpr int32_t Ampl_Scale = 4000;  // the amplitude bar's 0..4000 mV, top-dow
 bool Sweep(const TMFrm& f) { return f.SpeedButton_Sweep.Down(); }
 bool Pulse(const TMFrm& f) { return f.SpeedButton_Pulse.Down(); }
 bool Program(const TMFrm& f) { return f.SpeedButton_AWG.Down(); }
+
+const char* Text(const char* en, const char* ru) { return Lang_Russian ? ru : en; }
+
+// Offers to put back a default of the program in the instrument (`value`, -1 when it gave
+// none); `restore` sets it on Yes, before the settings are applied.
+template <typename Restore>
+void Offer_Program_Default(TMFrm& f, int32_t value, const char* none_ru, const char* ask_ru,
+                           Restore restore) {
+  const std::string caption = Text("AWG ", "Генератор ПФ");
+  if (value == -1) {
+    ui::Ui().Message_Box(caption, Text("There is no default value", none_ru),
+                         ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  if (ui::Ui().Message_Box(caption, Text("Restore default value?", ask_ru),
+                           ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+    return;
+  restore(value);
+  Apply_Settings(f);
+}
 
 }  // namespace
 
@@ -87,7 +109,10 @@ void ComboBox_AWGChange(TMFrm& f) {
 }
 
 void Panel_GenDblClick(TMFrm& f) {
-  if (!Program(f)) Menu_GeneratorSetClick(f);
+  if (Program(f))
+    Menu_Open_Gen_FormClick(f);
+  else
+    Menu_GeneratorSetClick(f);
 }
 
 void Label_FMouseDown(TMFrm& f, int x) {
@@ -100,12 +125,27 @@ void Label_FMouseDown(TMFrm& f, int x) {
 }
 
 void Label_FDblClick(TMFrm& f) {
+  if (Program(f) && Awg_Uploaded) {
+    Offer_Program_Default(f, Awg_Default_Clock, "Отсутствует исходное значение периода",
+                          "Восстановить исходное значение периода?", [](int32_t clock) {
+                            Gen_AWG_FFast = clock / 10000;
+                            Gen_AWG_FSlow = clock % 10000;
+                          });
+    return;
+  }
   const int32_t mode = Form_DInput->Mode;
   if (mode == Keypad_Freq || mode == Keypad_Start || mode == Keypad_Stop) Show_DInput(f);
 }
 
 void Label_VDblClick(TMFrm& f) {
-  if (Program(f)) return;
+  if (Program(f)) {
+    if (!Awg_Uploaded) return;
+    Offer_Program_Default(f, Awg_Default_Ampl, "Отсутствует исходное значение амплитуды",
+                          "Восстановить исходное значение амплитуды?", [](int32_t ampl) {
+                            Gen_Ampl = ampl * 40;  // 40 mV a unit, 0..100
+                          });
+    return;
+  }
   Form_DInput->Mode = Keypad_mVpp;
   Show_DInput(f);
 }

@@ -148,27 +148,35 @@ TEST_F(Generator_Panel, DoubleClicksOnTheLabels) {
     c->On_Dbl_Click();
   }
 
+  // Where a press falls on the frequency label: left or right of the split the label painter
+  // puts between the two values of a sweep or a pulse.
   struct Case {
     const char* name;
     ctl::Speed_Button TMFrm::*mode;
-    int x;
+    bool left;
     int32_t keypad_mode;
     bool shown;
   };
-  Label_F_Split_X = 60;
   const Case cases[] = {
-      {"plain", nullptr, 10, 0, true},
-      {"modulated", &TMFrm::SpeedButton_Mod, 90, 0, true},
-      {"sweep start", &TMFrm::SpeedButton_Sweep, 59, 1, true},
-      {"sweep stop", &TMFrm::SpeedButton_Sweep, 60, 2, true},
-      {"pulse width", &TMFrm::SpeedButton_Pulse, 10, 6, false},
-      {"pulse period", &TMFrm::SpeedButton_Pulse, 90, 7, false},
-      {"program, none in the instrument", &TMFrm::SpeedButton_AWG, 10, 8, false},
+      {"plain", nullptr, true, 0, true},
+      {"modulated", &TMFrm::SpeedButton_Mod, false, 0, true},
+      {"sweep start", &TMFrm::SpeedButton_Sweep, true, 1, true},
+      {"sweep stop", &TMFrm::SpeedButton_Sweep, false, 2, true},
+      {"pulse width", &TMFrm::SpeedButton_Pulse, true, 6, false},
+      {"pulse period", &TMFrm::SpeedButton_Pulse, false, 7, false},
+      {"program, none in the instrument", &TMFrm::SpeedButton_AWG, true, 8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Mode(c.mode ? &(f->*c.mode) : nullptr);
-    f->Label_F.On_Mouse_Down(ctl::Mouse_Button::Left, 0, c.x, 5);
+    Label_F_Split_X = 0;
+    Update_Gen_Labels(*f);
+    const bool split = c.mode == &TMFrm::SpeedButton_Sweep || c.mode == &TMFrm::SpeedButton_Pulse;
+    if (split) {
+      ASSERT_GT(Label_F_Split_X, 10) << f->Label_F.Caption();
+    }
+    const int x = c.left ? Label_F_Split_X - 1 : Label_F_Split_X + 1;
+    f->Label_F.On_Mouse_Down(ctl::Mouse_Button::Left, 0, x, 5);
     EXPECT_EQ(Form_DInput->Mode, c.keypad_mode);
     if (c.shown) ui.Expect_Modal("Form_DInput");
     f->Label_F.On_Dbl_Click();
@@ -185,6 +193,46 @@ TEST_F(Generator_Panel, DoubleClicksOnTheLabels) {
   Mode(&f->SpeedButton_AWG);
   f->Label_V.On_Dbl_Click();
   EXPECT_EQ(Settings_Changed, 0);
+}
+
+// In AWG mode the labels offer the program's own defaults, and the label panel opens a program.
+TEST_F(Generator_Panel, AProgramsDefaultsComeBackOnRequest) {
+  Mode(&f->SpeedButton_AWG);
+  Awg_Uploaded = 1;
+  Gen_AWG_FFast = 3;
+  Gen_AWG_FSlow = 4;
+  Gen_Ampl = 3000;
+
+  // None given: said so, nothing changes.
+  Awg_Default_Clock = Awg_Default_Ampl = -1;
+  ui.Expect_Box("AWG ", "There is no default value");
+  f->Label_F.On_Dbl_Click();
+  ui.Expect_Box("AWG ", "There is no default value");
+  f->Label_V.On_Dbl_Click();
+  EXPECT_EQ(Settings_Changed, 0);
+
+  // Given, and refused: nothing changes; accepted: the step time and the amplitude come back.
+  Awg_Default_Clock = 123456;
+  Awg_Default_Ampl = 25;
+  ui.Expect_Box("AWG ", "Restore default value?", ui::IDNO);
+  f->Label_F.On_Dbl_Click();
+  EXPECT_EQ(Gen_AWG_FFast, 3);
+  EXPECT_EQ(Settings_Changed, 0);
+  ui.Expect_Box("AWG ", "Restore default value?", ui::IDYES);
+  f->Label_F.On_Dbl_Click();
+  EXPECT_EQ(Gen_AWG_FFast, 12);
+  EXPECT_EQ(Gen_AWG_FSlow, 3456);
+  EXPECT_EQ(Settings_Changed, 1);
+  Lang_Russian = 1;
+  ui.Expect_Box("Генератор ПФ", "Восстановить исходное значение амплитуды?", ui::IDYES);
+  f->Label_V.On_Dbl_Click();
+  EXPECT_EQ(Gen_Ampl, 1000);
+  EXPECT_EQ(Gen_Ampl_mVpp, 1000);
+
+  // The label panel opens a generator program (here the open dialog is cancelled).
+  ui.Expect_File("");
+  f->Panel_Gen.On_Dbl_Click();
+  EXPECT_EQ(ui.file_dialogs.size(), 1u);
 }
 
 }  // namespace
