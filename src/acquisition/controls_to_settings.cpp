@@ -33,9 +33,6 @@ int32_t Draw_Mode = 1;
 int64_t Gen_Freq, Gen_Sweep_Span, Gen_Period, Gen_Pulse_Width, Gen_TF_Value;
 int32_t Gen_Ampl_mVpp;
 
-// The colour of a panel that marks nothing: the button face.
-constexpr int32_t Button_Face_Color = 0xF0F0F0;
-
 int64_t Phase_Increment(double hz) { return Trunc_Saturate(hz * Phase_Per_Hz + 0.5); }
 
 namespace {
@@ -117,8 +114,8 @@ void Stage_Modes(TMFrm& f, Pass_State& s) {
   f.SpeedButton_BW_A1.Set_Enabled(!(NA_AA_Mode && !Debug_Mode));
   for (ctl::Menu_Item* item : f.Probe_Items_A1()) item->Set_Enabled(!f.Menu_AA.Checked());
 
-  f.Panel_Color_A1.Set_Color(f.Menu_CH_A1.Checked() ? Color_CH_A1 : Button_Face_Color);
-  f.Panel_Color_A2.Set_Color(f.Menu_CH_A2.Checked() ? Color_CH_A2 : Button_Face_Color);
+  f.Panel_Color_A1.Set_Color(f.Menu_CH_A1.Checked() ? Color_CH_A1 : ctl::Button_Face_Color);
+  f.Panel_Color_A2.Set_Color(f.Menu_CH_A2.Checked() ? Color_CH_A2 : ctl::Button_Face_Color);
   // Channel colours A1, A2, D1..D4 are the first six entries of the table.
-  f.Panel_Color_Trig.Set_Color(s.trig_active ? Screen_Colors[s.trig_src] : Button_Face_Color);
+  f.Panel_Color_Trig.Set_Color(s.trig_active ? Screen_Colors[s.trig_src] : ctl::Button_Face_Color);
 }

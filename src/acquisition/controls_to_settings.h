@@ -17,10 +17,10 @@
 
 #include <cstdint>
 
+#include "acquisition/services.h"
+
 class TMFrm;
 
-// One pass over every control; no result, no failure.
-void Controls_To_Settings(TMFrm& form);
 
 // ---- Requests that the main window's handlers raise for the next pass ----------------------
 extern uint8_t Strobo_Mode;       // the user chose the strobe button himself: leave it alone

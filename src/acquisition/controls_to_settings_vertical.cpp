@@ -10,7 +10,7 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/controls_to_settings_stages.h"
 #include "calibration/zeroclbr.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"

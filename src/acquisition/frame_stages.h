@@ -1,4 +1,6 @@
-// The stages of frame processing, shared by its units (process_frame.h has the whole).
+// The stages of frame processing, shared by its units (process_frame.h has the whole, in the
+// order: unwrap, scales, multi-rate reconstruction, record fields and traces, sweep points,
+// statistics, sub-sample trigger position).
 #pragma once
 
 #include <array>
@@ -29,17 +31,17 @@ struct Frame_Layout {
 };
 Frame_Layout Decode_Frame_Layout(const uint8_t* trailer);
 
-// Stage 1: the analog stream (with interleaved logic bytes) and the packed logic stream into
+// Unwrapping: the analog stream (with interleaved logic bytes) and the packed logic stream into
 // time order, channel by channel. Needs a consistent frame.
 void Unwrap_Frame(const Frame_Layout& f, const uint8_t* analog, const uint8_t* digital,
                   Sample_Arrays& raw);
 
-// Stage 2: A1 and A2 scales from the range, divider and probe (fpga_type: the instrument's
+// Scales: A1 and A2 scales from the range, divider and probe (fpga_type: the instrument's
 // device type, bit 2 fixes the A1 range).
 void Set_Frame_Scales(const uint8_t* trailer, const Frame_Settings& s, uint16_t fpga_type,
                       Frame_Record& info);
 
-// How stage 4 lays the raw samples out as points.
+// How the record-fields stage lays the raw samples out as points.
 struct Trace_Plan {
   int32_t points = 0;          // Acq_Frame_Points
   int32_t analog_count = 0;    // Analog_Count
@@ -52,20 +54,23 @@ struct Trace_Plan {
   bool packed = false;
 };
 
-// Stage 4, steps 1, 2, 4 and 5: the record's fields and counts.
+// Record fields: trigger index, sample periods, peak and high-resolution modes, overdrive, the
+// sweep and generator values of the frame, and the point counts and ring position of its traces.
 Trace_Plan Set_Record_Fields(const Frame_Layout& f, const uint8_t* trailer,
                              const Worker_Snapshot& snap, Frame_Record& info);
-// Stage 4, step 3: A1's new ring samples for the recorder, while it records.
+// Recorder staging (between the record's counts and its traces): A1's new ring samples for
+// the recorder, while it records.
 void Stage_Recorder(const Frame_Layout& f, const uint8_t* trailer, bool high_res,
                     const Sample_Arrays& raw);
-// Stage 4, step 6: the traces; entries past each channel's points are no samples.
+// Traces (the last of the record-fields stage): entries past each channel's points are no
+// samples.
 void Fill_Traces(const Trace_Plan& p, int32_t n, const Sample_Arrays& raw, Trace_Set& traces);
 
-// Stage 6, steps 1 to 5: statistics (calling the system calibration's hook), device type,
-// channel mask and trigger fields.
+// Statistics: levels and counts per channel (calling the system calibration's hook), then the
+// device type, the channel mask and the trigger fields.
 void Set_Frame_Statistics(const Frame_Layout& f, const uint8_t* trailer, const Frame_Settings& s,
                           const Trace_Set& traces, Frame_Record& info);
-// Stage 7: where between two samples the trigger crossed, per channel in hundredths of a sample.
+// Sub-sample trigger position: where between two samples the trigger crossed, per channel in hundredths of a sample.
 void Set_Sub_Sample_Trigger(const Frame_Layout& f, const uint8_t* trailer,
                             const Worker_Snapshot& snap, const Trace_Set& traces,
                             Frame_Record& info);

@@ -71,7 +71,8 @@ struct Recon_Agreement {
 Recon_Agreement Recon_Frequency_Agreement(const std::array<double, Multi_Rate_Count>& f,
                                           const std::array<bool, Multi_Rate_Count>& valid);
 
-// Stage 3 of frame processing for a frame whose channel mask (trailer byte 32) has bit 5 set.
+// The multi-rate stage of frame processing (after the scales, before the record's fields), for a
+// frame whose channel mask (trailer byte 32) has bit 5 set.
 // raw holds the four records of each channel (record k at samples (k-1)N .. kN-1), N being
 // the pre- plus post-trigger count; info already holds the frame's A1/A2 scales.
 //  - Transforms the spectrum channel's four records (flat top, averaged as the settings say),

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "acquisition/services.h"
+
 // One decoded word; four little-endian 32-bit words.
 struct Decoded_Byte {
   uint32_t Flags = 0;  // Decoded_Parity_Error, Decoded_Framing_Error
@@ -24,16 +26,3 @@ extern std::array<Decoded_Byte, Decoded_Max> Decoded_Rxd, Decoded_Txd;
 extern int32_t Decoded_Rxd_Count, Decoded_Txd_Count;
 
 enum RS232_Parity : int32_t { Parity_None = 0, Parity_Even, Parity_Odd, Parity_Ignore };
-
-// Decodes the first n samples of one line (per sample the minimum and maximum code) taken every
-// period_ps picoseconds into records; count receives how many (at most 2000 and the records'
-// size). low and high are the line's thresholds in sample codes: a sample pair is high when
-// its minimum reaches high, low when its maximum is below low, and an edge when it spans both;
-// an inverted line swaps high and low. A bit is read in the middle of its time. Nothing is
-// decoded below 4 samples per bit, or for settings outside data bits 2..32, parity 0..3 (none,
-// even, odd, ignore: read but not checked) and stop bits 1..2. A frame cut by the end of the
-// samples is not kept.
-void Decode_RS232(std::span<const int32_t> min_trace, std::span<const int32_t> max_trace, int n,
-                  int64_t period_ps, double low, double high, bool inverted, bool msb_first,
-                  int32_t baud, int32_t data_bits, int32_t parity, int32_t stop_bits,
-                  std::span<Decoded_Byte> records, int32_t& count);

@@ -43,7 +43,6 @@ constexpr size_t FPGA_Chunk = 256;        // image bytes per write, so the progr
 constexpr int Max_Idle_Writes = 20;       // writes in a row that take nothing fail the load
 constexpr int Max_Drain_Polls = 2000;     // 1 ms polls for the transmit queue to empty
 constexpr int Reset_Low_Ms = 25, Reset_High_Ms = 50, Bridge_Drain_Ms = 500;
-constexpr int32_t Btn_Face_Color = 0xF0F0F0;  // the panel's own face colour
 constexpr int32_t White = 0xFFFFFF;
 
 // --- the worker's own state ---------------------------------------------------------------
@@ -99,7 +98,7 @@ void Colour_AWG_Run_Panel(uint8_t bits) {
   const int32_t frame = Snapshot.grid_frame_color;
   int32_t colour = frame;
   if (bits & 0x01)
-    colour = Btn_Face_Color;
+    colour = ctl::Button_Face_Color;
   else if (bits & 0x02)
     colour = Blend_Color(frame, White, 2.0);
   if (MFrm) MFrm->Panel_AWG_Run.Set_Color(colour);

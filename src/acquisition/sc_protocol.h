@@ -14,6 +14,7 @@
 
 #include "acquisition/d2xx.h"
 #include "acquisition/link_packets.h"
+#include "acquisition/services.h"
 
 // Configures the instrument's FPGA by bit-bang, starts it and waits for its start report; then
 // has the settings applied (with the correction table) on the GUI thread. Returns 0, or the
@@ -70,6 +71,3 @@ extern std::atomic<int32_t> Stat_Crc_Errors;      // Crc_Errors
 extern std::atomic<int32_t> Stat_Leakage_Bps;     // Lost_Bytes
 extern std::atomic<int32_t> Stat_Driver_Bps;      // Bytes_Read
 extern std::atomic<int32_t> Stat_Driver_Buf_Max;  // Max_Queue
-// The supervisor's once-a-second step: each counter into its statistic, and the counter reset
-// in the same atomic step, so no count falls between the copy and the reset.
-void Latch_Link_Statistics();

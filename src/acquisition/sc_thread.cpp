@@ -4,7 +4,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/usb_func.h"
-#include "display/frame_painter.h"
+#include "display/services.h"
 #include "files/recorder.h"
 #include "main_window/model/mfrm.h"
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "acquisition/services.h"
 #include "platform/wake_event.h"
 #include "platform/worker.h"
 
@@ -34,11 +35,5 @@ extern Wake_Event Thread_Wake_Event;
 // The worker thread, held by the main window.
 extern Worker_Thread Scope_Thread;
 
-// Every change that must reach the instrument.
-void Apply_Settings(TMFrm& form);
-// Display-only changes: nothing is sent to the instrument.
-void Redraw_Request(TMFrm& form);
-// The worker's loop body, one cycle.
-void Scope_Thread_Execute();
 // Runs on the GUI thread inside the worker's Synchronize: clears, draws, writes the recorder.
 void Sync_Gui_Update();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "acquisition/services.h"
+
 constexpr int Sinc_Taps = 18;    // samples i - 8 .. i + 9 around the point i + s/10
 constexpr int Sinc_Phases = 10;  // column c serves the tenth s = 10 - c (column 0: the sample)
 
@@ -13,8 +15,3 @@ constexpr int Sinc_Phases = 10;  // column c serves the tenth s = 10 - c (column
 // kernel is not renormalised, so a constant v interpolates to about v * 0.9998.
 extern const int32_t Sinc_Table[Sinc_Taps][Sinc_Phases];
 
-// The code at i + s/10 (s = 0..9) of the first n samples of trace, or 0x7FFFFFFF where none
-// can be given: i outside the samples, s outside 0..9, or past the last sample. s = 0 returns
-// the sample itself, even a missing one. Missing samples (0x7FFFFFFF, or outside the trace)
-// among the 18 taps are extrapolated from their neighbours by slope and curvature.
-int32_t Sinc_Interpolate(std::span<const int32_t> trace, int i, int s, int n);

@@ -16,11 +16,8 @@
 #include <string>
 
 #include "acquisition/d2xx.h"
+#include "acquisition/services.h"
 
-// The open instrument's handle (null while none is open).
-extern std::atomic<FT_HANDLE> Usb_Handle;
-// The result of the last Usb_Open_Device (0 = open).
-extern std::atomic<int32_t> Usb_Status;
 // Which library is loaded (set once).
 extern std::atomic<uint8_t> Wine_Driver, Native_Driver;
 // A handle from an earlier open is still open.
@@ -54,19 +51,6 @@ extern const std::array<Ft_Entry_Info, Ft_Entry_Count> Ft_Entries;
 // One resolved address per entry point; re-resolved on every Usb_Open_Device.
 extern std::array<std::atomic<void*>, Ft_Entry_Count> Ft_Entry_Table;
 
-// Loads the library if none is loaded yet, finds and opens the instrument, configures the link
-// and stores the handle in *handle. Returns 0, a driver status, Usb_Device_Not_Found when no
-// suitable device exists, Usb_No_Library, or the code of a missing entry point (110..125,
-// 130..137). Shows the refusal boxes of older models and, with Debug_Mode, what it finds.
-// GUI thread, while the worker does no traffic.
-int32_t Usb_Open_Device(std::atomic<FT_HANDLE>* handle);
-
-// Closes the open handle, if any, and forgets it.
-void Usb_Close_Device();
-
-// Shows the message box for a result code of Usb_Open_Device or a wrapper.
-void Usb_Error_Message(int32_t code);
-
 // The decimal text of a signed 32-bit integer.
 std::string Int_To_Str(int32_t value);
 
@@ -81,8 +65,6 @@ void Usb_Unload_Driver();
 FT_STATUS Usb_FT_Open(int device_number, FT_HANDLE* handle);
 FT_STATUS Usb_FT_Close(FT_HANDLE handle);
 FT_STATUS Usb_FT_Read(FT_HANDLE handle, void* buffer, DWORD to_read, DWORD* read);
-FT_STATUS Usb_FT_Write(FT_HANDLE handle, const void* buffer, DWORD to_write, DWORD* written);
-FT_STATUS Usb_FT_GetQueueStatus(FT_HANDLE handle, DWORD* rx_bytes);
 FT_STATUS Usb_FT_ResetDevice(FT_HANDLE handle);
 FT_STATUS Usb_FT_SetBaudRate(FT_HANDLE handle, ULONG baud);
 FT_STATUS Usb_FT_SetTimeouts(FT_HANDLE handle, ULONG read_ms, ULONG write_ms);
@@ -90,10 +72,6 @@ FT_STATUS Usb_FT_SetLatencyTimer(FT_HANDLE handle, UCHAR ms);
 FT_STATUS Usb_FT_ListDevices(void* arg1, void* arg2, DWORD flags);
 FT_STATUS Usb_FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle);
 FT_STATUS Usb_FT_CreateDeviceInfoList(DWORD* count);
-FT_STATUS Usb_FT_SetBitMode(FT_HANDLE handle, UCHAR mask, UCHAR mode);
-FT_STATUS Usb_FT_StopInTask(FT_HANDLE handle);
-FT_STATUS Usb_FT_RestartInTask(FT_HANDLE handle);
-FT_STATUS Usb_FT_Purge(FT_HANDLE handle, ULONG mask);
 FT_STATUS Usb_FT_SetDataCharacteristics(FT_HANDLE handle, UCHAR word_length, UCHAR stop_bits,
                                         UCHAR parity);
 FT_STATUS Usb_FT_GetModemStatus(FT_HANDLE handle, ULONG* modem_status);

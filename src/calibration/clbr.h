@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
 // Requests shared with the acquisition thread.
@@ -21,20 +22,6 @@ extern std::array<uint8_t, 64> Dac_Corr_Table;
 // Middle code of the 16-bit DACs, the answer where a calibration gives no usable slope.
 constexpr int32_t Dac_Mid_Code = 32768;
 
-// Generator offset DAC code (0..65535) for a level in microvolts, along the line through the
-// three generator calibration points of LAST_VALID_SYS_CLBR; 32768 when the segment used has
-// no height.
-int32_t Gen_Level_To_DAC_Code(int32_t level_uV);
-// Reference-oscillator adjust code (0..65535) for a correction in ppm, by piecewise-linear
-// interpolation over the five frequency points (extrapolated beyond the ends); 32768 when two
-// neighbouring points are equal or ppm is not a number.
-int32_t Ppm_To_Freq_Adj_Code(double ppm);
-// Logic threshold DAC code (0..65535) for a threshold in millivolts at the input: the DAC sees
-// a quarter of the threshold against a 3.3 V full scale.
-int32_t Thresh_To_DAC_Code(int32_t threshold_mV);
-// Fills Dac_Corr_Table from DAC_CORR of LAST_VALID_SYS_CLBR.
-void Build_Dac_Corr_Table();
-
 // Rounds half away from zero and limits to a 16-bit DAC code; NaN gives Dac_Mid_Code.
 int32_t Dac_Code(double value);
 
@@ -46,8 +33,3 @@ class TForm_CLBR : public ctl::Form {
 };
 
 extern TForm_CLBR* Form_CLBR;
-
-// Per-frame hook, called by frame processing on the acquisition thread after the frame's
-// statistics whenever it has analog points: while the system calibration runs it analyses the
-// converters from the traces; it changes neither the frame record nor the traces.
-void Sys_Clbr_Analyse_ADC(TForm_CLBR& form);

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "calibration/services.h"
+
 // A field of a record: its type and byte offset.
 template <class T>
 struct Clbr_Field {
@@ -80,8 +82,6 @@ constexpr Clbr_Field<int16_t> Freq_Adj_Point(int k) { return {22 + 2 * static_ca
 extern Clbr_Block Zero_Clbr_Block;
 extern Clbr_Block LAST_VALID_SYS_CLBR;
 
-// Zeroes both records and gives them their defaults (the CRC bytes stay 0).
-void Set_Default_Clbr();
 // The defaults of each record alone.
 Clbr_Block Default_Zero_Clbr();
 Clbr_Block Default_Sys_Clbr();

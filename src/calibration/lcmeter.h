@@ -2,6 +2,7 @@
 // handlers arrive with the feature it serves.
 #pragma once
 
+#include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
 class TForm_LCMeter : public ctl::Form {
@@ -10,7 +11,3 @@ class TForm_LCMeter : public ctl::Form {
 };
 
 extern TForm_LCMeter* Form_LCMeter;
-
-// Per-frame hook, called by frame processing on the acquisition thread for every frame with
-// analog points: while the LC meter runs it takes the next step of its measurement.
-void Lc_Meter_Step(TForm_LCMeter& form);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
 #include "calibration/clbr_records.h"
@@ -22,12 +23,6 @@ enum class Analog_Channel { A1, A2 };
 // (gain code `atten`) is in the path. Equal points give 32768 with no correction.
 Zero_Dac Zero_Level_To_DAC(const Clbr_Block& zero, Analog_Channel channel, int32_t level,
                            uint8_t range, uint8_t atten);
-
-// The same from Zero_Clbr_Block, storing the supply correction into Reg_A1_Supply_Corr
-// (respectively Reg_A2_Supply_Corr) of Device_Register_Image. The caller stores the result into
-// the channel's offset DAC register.
-int32_t Zero_Level_To_DAC_A1(int32_t level, uint8_t range, uint8_t atten);
-int32_t Zero_Level_To_DAC_A2(int32_t level, uint8_t range, uint8_t atten);
 
 // The zero calibration dialog of the full-size models: created once at start-up, shown modally by its
 // opener. Its controls and handlers arrive with the calibration it serves.

@@ -2,7 +2,7 @@
 #include <array>
 #include <cmath>
 
-#include "display/format_value.h"
+#include "display/services.h"
 #include "platform/numbers.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "acquisition/rs232.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
+#include "acquisition/services.h"
 #include "display/analyser_graphs.h"
 #include "display/colors.h"
 #include "display/decoded_bytes.h"
@@ -48,7 +49,6 @@ int Digital_BG_Zero(int k) { return (bgD_Zero ? 4608 : 512) + Digital_Division(k
 
 namespace {
 
-constexpr int32_t Button_Face = 0xF0F0F0;  // the panel's face colour while stopped
 constexpr int Max_First_Index = 1 << 30;   // first indices beyond it show nothing anyway
 
 // The averaging state of one channel's spectrum, kept between frames. Its arrays grow with the
@@ -452,7 +452,7 @@ void Paint_Scope_Frame(TMFrm& form, Canvas& bb, Canvas& persistence) {
     if (type != 0 && type != WIN_DT) Ask_Device_Type(form, type);
   }
   Update_Caption(form);
-  form.Panel_Color_TD.Set_Color(Acq_Run ? Color_Grid_Frame : Button_Face);
+  form.Panel_Color_TD.Set_Color(Acq_Run ? Color_Grid_Frame : ctl::Button_Face_Color);
 
   const bool smith = form.Menu_AA.Checked() && form.Menu_Smith_Chart.Checked();
   bb.Pen.Color = bb.Brush.Color = smith ? Color_Border : Color_Background;

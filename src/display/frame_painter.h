@@ -13,13 +13,11 @@
 
 #include "acquisition/fft.h"
 #include "acquisition/frame_record.h"
+#include "display/services.h"
 
 class Canvas;
 class TMFrm;
 
-void Draw_Scope_Frame(TMFrm& form);   // the frame into the back buffer
-void Draw_Overlay(TMFrm& form);       // margins, texts, markers, scales; copy to the screen
-void Update_Gen_Labels(TMFrm& form);  // the generator panel's labels
 
 // The same two painters on given canvases: `back` stands for the back buffer's, `persistence`
 // for the persistence bitmap's (the fade and the copy still work on the form's bitmaps).

@@ -12,7 +12,7 @@
 #include "acquisition/sc_thread.h"
 #include "display/analyser_graphs.h"
 #include "display/colors.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "display/frame_painter.h"
 #include "display/grid.h"
 #include "display/plot_math.h"

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 
+#include "display/services.h"
+
 class Bitmap;
 class TMFrm;
 
@@ -37,5 +39,3 @@ void Persistence_Fade(TMFrm& form, Bitmap& persistence);
 
 // Timer2 (50 ms): unless the fade rests, one more step and a redraw.
 void Timer2Timer(TMFrm& form);
-// Connects Timer2 to its handler.
-void Attach_Fade_Timer(TMFrm& form);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "acquisition/sinc.h"
+#include "acquisition/services.h"
 #include "display/colors.h"
 #include "display/plot_math.h"
 #include "main_window/model/plot_geometry.h"

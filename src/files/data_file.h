@@ -3,7 +3,7 @@
 
 #include <string>
 
+#include "files/services.h"
+
 class TMFrm;
 
-// Reads a data file into the frame record, traces and analyser arrays, then its settings file.
-void Load_Data_File(TMFrm& form, const std::string& path);

@@ -2,7 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "display/format_value.h"
+#include "display/services.h"
 #include "files/ini_store.h"
 #include "files/settings_keys.h"
 #include "main_window/model/mfrm.h"

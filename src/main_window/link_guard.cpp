@@ -1,7 +1,7 @@
 #include "main_window/link_guard.h"
 
 #include "acquisition/sc_thread.h"
-#include "acquisition/usb_func.h"
+#include "acquisition/services.h"
 
 int32_t Probe_Link() {
   if (Usb_Status == 0) {

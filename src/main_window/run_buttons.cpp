@@ -3,7 +3,7 @@
 #include "acquisition/register_image.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
-#include "acquisition/usb_func.h"
+#include "acquisition/services.h"
 #include "display/colors.h"
 #include "main_window/link_guard.h"
 #include "main_window/model/busy.h"

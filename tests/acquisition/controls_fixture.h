@@ -16,6 +16,7 @@
 #include "main_window/sc_main.h"
 #include "platform/numbers.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 class Controls_Pass : public ::testing::Test {
  protected:
@@ -23,18 +24,10 @@ class Controls_Pass : public ::testing::Test {
     const std::string ini = ::testing::TempDir() + "controls_pass_missing.ini";
     std::remove(ini.c_str());
     setenv("KORVIX_INI", ini.c_str(), 1);
+    Reset_Program_Globals();
     Set_Decimal_Separator('.');
     Create_All_Forms();
     Set_Model(33);
-    Debug_Mode = 0;
-    Low_V_Div = 0;
-    Lang_Russian = 0;
-    Acq_Run = 0;
-    Acq_Single = 0;
-    Strobo_Mode = 0;
-    A1_Range_Changed = 0;
-    A2_Range_Changed = 0;
-    Device_Register_Image.Clear();
   }
   void TearDown() override {
     Destroy_All_Forms();

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "display/format_value.h"
+#include "display/services.h"
 #include "platform/numbers.h"
 
 namespace {

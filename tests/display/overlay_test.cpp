@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/colors.h"
-#include "display/format_value.h"
+#include "display/services.h"
 #include "painter_fixture.h"
 #include "support/recording_canvas.h"
 

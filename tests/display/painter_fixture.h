@@ -22,29 +22,15 @@ class Painter_Test : public Main_Window_Test {
  protected:
   void SetUp() override {
     Main_Window_Test::SetUp();
-    Acq_Run = Acq_Single = 0;
-    FPGA_Load_Percent = 0;
     f->Image_M.Set_Align(ctl::Align::None);
     f->Image_M.Set_Bounds(0, 0, 566, 375);
     Calc_Screen_Geometry(*f);
     for (Frame_Record* r : {&Acq_Frame_Info, &BG_Acq_Frame_Info}) r->Clear();
     Trace_Buffers.Clear();
     BG_Trace_Buffers.Clear();
-    File_View = BG_File_View = 0;
-    bgD_Zero = 0;
-    View_Start = FFT_View_Start = BG_View_Start = 0;
-    Drag_Item = 0;
-    Fade_Step = 0;
-    Fade_Done = 1;
+    Fade_Done = 1;  // the fade at rest
     Fade_Restart = 0;
-    Paint_Frame_Tick = 0;
-    Redraw_Req = 0;
-    Overlay_Req = 0;
-    Check_Dev_Type = 0;
     Time_Per_Div = 1000;
-    A1_Sens_uV = A2_Sens_uV = 1000000;
-    Draw_Mode = 1;
-    Dec_Type = 0;
   }
 
   // Only these channels' items checked (A1, A2, D1 .. D4 in that order).

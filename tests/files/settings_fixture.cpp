@@ -17,36 +17,13 @@
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
+#include "support/program_state.h"
 
 void Reset_Store_Globals() {
+  Reset_Program_Globals();
   Set_Decimal_Separator('.');
-  Lang_Russian = 0;
   Apply_Color_Preset(Color_Preset::Set);
-  AWG_File.clear();
-  NA_Clbr_File.clear();
-  AA_Clbr_File.clear();
-  Last_Dir.clear();
-  Data_File_Name.clear();
-  File_View = 0;
-  AWG_File_State = 0;
-  Awg_Uploaded = 0;
-  Device_Connected = 0;
-  FIRM_VER = 0;
-  FPGA_VER = 0;
-  FPGA_DT = 0;
-  FPGA_DNA = 0;
-  FLASH_HASH = 0;
-  ON_CNT = 0;
-  PIN = 0;
-  Flash_Failure = 0;
-  ZERO_CLBR = 0;
-  SYS_CLBR = 0;
-  Vcc = 0;
   Trig_Changed = 0;
-  FFT_Restart_Ave_A1 = 0;
-  FFT_Restart_Ave_A2 = 0;
-  FFT_Recalc_A1 = 0;
-  FFT_Recalc_A2 = 0;
   Single_Instance_Event.Reset();
 }
 

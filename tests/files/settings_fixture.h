@@ -10,8 +10,8 @@
 #include "main_window/sc_main.h"
 #include "support/fake_ui.h"
 
-// Puts every shared value that the store reads or writes, and that the main window's
-// constructor does not reset, back to its start value.
+// Puts the program's shared values back to their start values (the colours to their preset,
+// the busy flag down, the trigger-changed request lowered).
 void Reset_Store_Globals();
 // A state unlike the defaults in every section (program INI keys included).
 void Set_Fixed_State(TMFrm& f);

@@ -25,13 +25,7 @@ class Main_Window_Link : public Main_Window_Test {
     link_test::Reset_Link_State();
     link_test::Use_Library(KORVIX_SIM);
     Usb_Status = Usb_Device_Not_Found;  // as a start without instrument leaves it
-    Watchdog_Seconds = 0;
-    Flash_Failure = 0;
     Vcc = 5000;
-    Warn_Low_Supply = Warn_Sys_Clbr = Warn_Zero_Clbr = 0;
-    AWG_File_State = 0;
-    Awg_Msg_Countdown = 0;
-    Check_Dev_Type = 0;
     Setup_Interface(*f);
     Set_Compact_View(*f, f->Menu_Compact.Checked(), f->Menu_Gen_View.Checked());
     Calc_Screen_Geometry(*f);

@@ -17,19 +17,15 @@
 #include "main_window/sc_main.h"
 #include "main_window/screen_layout.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 class Main_Window_Test : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     setenv("KORVIX_INI", "/nonexistent-korvix-folder/korvix-test.ini", 1);
     saved_program_ = Program;
     Program.file_name = "korvix";
-    Lang_Russian = 0;
-    Compact_Active = 0;
-    Compact_First = 1;
-    Device_Connected = 0;
-    FPGA_DT = 0;
-    Acq_Frame_Info.Set_Info_Dev_Type(0);
     Create_All_Forms();
     f = MFrm;
   }

@@ -11,11 +11,11 @@
 #include <cstdio>
 
 #include "acquisition/sc_thread.h"
-#include "acquisition/usb_func.h"
+#include "acquisition/services.h"
 #include "main_window/korvix.h"
+#include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
-#include "main_window/sc_main.h"
 #include "platform/close_signals.h"
 #include "platform/numbers.h"
 #include "platform/qt/qt_binding.h"

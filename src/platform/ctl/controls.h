@@ -165,6 +165,9 @@ class Container : public Control {
   bool aligning_ = false;
 };
 
+// The face colour of buttons and panels (0x00BBGGRR): a panel that marks nothing shows it.
+constexpr int32_t Button_Face_Color = 0xF0F0F0;
+
 class Panel : public Container {
  public:
   explicit Panel(std::string name) : Container(Kind::Panel, std::move(name)) {}
@@ -179,7 +182,7 @@ class Panel : public Container {
   }
 
  private:
-  std::atomic<int32_t> color_{0xF0F0F0};
+  std::atomic<int32_t> color_{Button_Face_Color};
 };
 
 class Group_Box : public Container {
