@@ -31,6 +31,7 @@
 #include <map>
 
 #include "platform/ctl/controls.h"
+#include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_keys.h"
 
 namespace qtb {
@@ -768,6 +769,7 @@ int Run_Modal(Form& form) {
   }
   if (form.On_Show) form.On_Show();
   QEventLoop loop;
+  const Held_Key_Guard held_keys(d);
   d->modal_loop = &loop;
   d->setWindowModality(Qt::ApplicationModal);
   d->show();
