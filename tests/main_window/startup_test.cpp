@@ -113,6 +113,7 @@ TEST_F(Program_Start, HandOversAndDropsFollowTheBusyFlag) {
   // Busy from the answer on: nothing else starts before the work runs.
   EXPECT_TRUE(Single_Instance_Event.Is_Set());
   EXPECT_FALSE(Receive_Handover(1, "/data/run1/other.kvd").taken);
+  ui.Expect_Box("Open", "/data/run1/shot.kvd\r\nFile not found.");  // opened as a data file
   d.work();
   EXPECT_EQ(ui.raised, 2);
   EXPECT_EQ(Last_Dir, "/data/run1/");
