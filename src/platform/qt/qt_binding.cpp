@@ -33,6 +33,7 @@
 #include "platform/ctl/controls.h"
 #include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_speed_buttons.h"
 
 namespace qtb {
 namespace {
@@ -392,6 +393,7 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
       auto* b = new QToolButton(parent);
       b->setAutoRaise(false);
       b->setCheckable(m.Group_Index() != 0);
+      Style_Speed_Button(b, m.Face);
       QObject::connect(b, &QToolButton::clicked, b, [&m, b] {
         const QSignalBlocker block(b);
         b->setChecked(m.Down());  // the model decides, by its group rule
@@ -663,7 +665,8 @@ void Refresh(Control& c) {
     case Kind::Speed_Button: {
       auto& m = static_cast<Speed_Button&>(c);
       auto* b = static_cast<QToolButton*>(w);
-      b->setText(Q(m.Caption()));
+      b->setText(m.Face == Speed_Button::Glyph::None ? Q(m.Caption()) : QString());
+      if (m.Face != Speed_Button::Glyph::None && c.Hint().empty()) b->setToolTip(Q(m.Caption()));
       b->setCheckable(m.Group_Index() != 0);
       b->setChecked(m.Down());
       break;
