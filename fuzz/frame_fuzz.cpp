@@ -140,7 +140,7 @@ void Take_Hostile_Record(FuzzedDataProvider& in) {
   for (size_t i = 0; i < Analyser_Re.size() && i < codes.size(); ++i) {
     const int32_t c = codes[i];
     Analyser_Re[i] = c == No_Sample ? No_Point : c * 1e-4;
-    Analyser_Im[i] = c == No_Sample ? No_Point : -c * 3e-5;
+    Analyser_Im[i] = c == No_Sample ? No_Point : c * -3e-5;
   }
   if (background_too) {
     BG_Acq_Frame_Info = Acq_Frame_Info;

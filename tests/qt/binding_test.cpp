@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -174,7 +175,8 @@ QImage Shape(const QPixmap& pm) {
   QImage a = pm.toImage().convertToFormat(QImage::Format_ARGB32);
   QImage shape(a.size(), QImage::Format_RGB32);
   for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) shape.setPixel(x, y, qAlpha(a.pixel(x, y)) > 96 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    for (int x = 0; x < a.width(); ++x)
+      shape.setPixel(x, y, qAlpha(a.pixel(x, y)) > 96 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
   return shape;
 }
 
@@ -211,4 +213,25 @@ TEST(QtBinding, DownButtonsAreLitAndGlyphsShowTheirState) {
   // The line on the left lies low on a rising edge and high on a falling one.
   EXPECT_GT(Ink_Height(rising), rising.height() / 2);
   EXPECT_LT(Ink_Height(falling), falling.height() / 2);
+}
+
+TEST(QtBinding, EscAndTheCloseBoxAskTheCloseQueryOnce) {
+  Test_App();
+  Ok_Dialog d;
+  bool allow = false;
+  int queries = 0;
+  d.On_Close_Query = [&](bool& can_close) {
+    ++queries;
+    can_close = allow;
+  };
+  QTimer::singleShot(0, [&] {
+    static_cast<QDialog*>(qtb::Window_Of(d))->reject();  // Esc presses the cancel button
+    qtb::Window_Of(d)->close();                          // the close box
+    EXPECT_EQ(d.Modal_Result(), mrNone) << "refused twice: still open";
+    EXPECT_EQ(queries, 2);
+    allow = true;
+    static_cast<QDialog*>(qtb::Window_Of(d))->reject();
+  });
+  EXPECT_EQ(qtb::Run_Modal(d), mrCancel);
+  EXPECT_EQ(queries, 3);
 }
