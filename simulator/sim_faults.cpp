@@ -22,6 +22,7 @@ Faults Parse_Faults(const std::string& words) {
     else if (w == "vanish") f.vanish = true;
     else if (w == "fpgafail") f.fpga_fail = true;
     else if (w == "flash") f.flash = true;
+    else if (w == "noclbr") f.no_clbr = true;
     if (end == std::string::npos) break;
     from = end + 1;
   }

@@ -15,6 +15,8 @@ struct Faults {
                            // not listed until the fault is switched off (plugged back in)
   bool fpga_fail = false;  // every FPGA configuration fails: the instrument never starts
   bool flash = false;      // the status packets report a failed flash memory
+  bool no_clbr = false;    // a packet carrying a calibration record is neither stored nor
+                           // acknowledged (a failing calibration memory)
 
   bool operator==(const Faults&) const = default;
 };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "sim_faults.h"
+#include "sim_calibration.h"
+#include "sim_awg.h"
 #include "sim_frames.h"
 
 namespace sim {
@@ -21,6 +23,7 @@ struct Options {
   bool no_start = false;       // never reports that it started
   bool no_ack = false;         // never acknowledges block writes
   bool no_cts = false;         // does not assert CTS
+  bool no_clbr = false;        // a failing calibration memory: record writes are refused
   unsigned corrupt_every = 0;  // every Nth packet after the start report has a bad CRC
   uint16_t vcc_raw = 49648;    // about 5.0 V
   Inputs inputs;               // what the inputs carry
@@ -28,6 +31,8 @@ struct Options {
   unsigned garble_every = 0;   // every Nth data frame carries an inconsistent trailer
   bool fpga_fail = false;      // FPGA configurations fail
   bool flash_failure = false;  // the status packets report a failed flash memory
+  Calibration_Model calibration;  // what zero and frequency calibration correct
+  std::string flash_path;      // file keeping the calibration records ("": none)
 };
 // Puts the faults that the instrument itself shows into its options.
 void Apply_Faults(Options& o, const Faults& f);
@@ -69,6 +74,7 @@ class Instrument {
   void Host_Packet_Byte(uint8_t b, double now);
   bool Host_Packet_Complete() const;
   void Apply_Host_Packet(double now);
+  bool Carries_Record() const;
   void Start(double now);
   void Send(std::vector<uint8_t> packet, bool frame, double now);
   void Send_Status(uint8_t kind, double now);
@@ -105,6 +111,8 @@ class Instrument {
   std::array<uint8_t, 64> zero_clbr_{}, sys_clbr_{}, dac_table_{};
   std::vector<uint8_t> awg_memory_ = std::vector<uint8_t>(4096);
   bool awg_running_ = false;
+  bool awg_loaded_ = false;  // program memory written since the last settings
+  Awg_Player awg_;
   uint32_t packets_sent_ = 0;
   uint32_t packets_read_ = 0;  // packets the host has read whole since the start
   uint32_t frames_built_ = 0;

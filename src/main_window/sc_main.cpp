@@ -30,6 +30,7 @@
 #include "main_window/screen_layout.h"
 #include "main_window/sel_lng.h"
 #include "main_window/supervisor.h"
+#include "main_window/zero_freq_openers.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -81,7 +82,9 @@ TMFrm::TMFrm() {
   Attach_Export_Handlers(*this);
   Attach_Raw_Export_Handlers(*this);
   Attach_Recorder_Menu(*this);
+  Attach_Awg_File_Handlers(*this);
   Attach_Fade_Timer(*this);
+  Attach_Zero_Freq_Openers(*this);
   Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
   Attach_Dialog_Openers(*this);
