@@ -31,6 +31,7 @@
 #include "main_window/sel_lng.h"
 #include "main_window/supervisor.h"
 #include "main_window/zero_freq_openers.h"
+#include "platform/saved_values.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -138,6 +139,9 @@ void TMFrm::Reload_Analyser_Calibrations() {
 
 void TMFrm::FormClose() {
   Closed = true;
+  // A dialog still open when the program closes counts as cancelled: what it changed on trial
+  // does not go into the settings.
+  Saved_Values::Restore_All_Open();
   Device_Reset_Pulse(*this);
   Save_Settings(*this, Ini_Path(), true);
 }
