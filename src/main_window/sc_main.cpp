@@ -124,7 +124,7 @@ void TMFrm::Deferred_Start() {
   Reload_Analyser_Calibrations();
   Timer1.Set_Timer_Enabled(true);
   Timer2.Set_Timer_Enabled(true);
-  Single_Instance_Event.Reset();
+  Single_Instance_Event.End_Start_Up();
 }
 
 void TMFrm::Open_Command_Line_File() {

@@ -243,6 +243,10 @@ class Speed_Button : public Control {
   Handler On_Click;
   // A click by the user: toggles Down by the group rule, then runs On_Click.
   void User_Click();
+  // A picture shown in place of the caption, drawn for the state the button is in: Edge is a
+  // rising edge while up and a falling edge while down.
+  enum class Glyph { None, Edge };
+  Glyph Face = Glyph::None;
 
  private:
   std::vector<Speed_Button*> Group() const;

@@ -33,7 +33,9 @@
 #include <utility>
 
 #include "platform/ctl/controls.h"
+#include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_speed_buttons.h"
 
 namespace qtb {
 namespace {
@@ -407,6 +409,7 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
       auto* b = new QToolButton(parent);
       b->setAutoRaise(false);
       b->setCheckable(m.Group_Index() != 0);
+      Style_Speed_Button(b, m.Face);
       QObject::connect(b, &QToolButton::clicked, b, [&m, b] {
         const QSignalBlocker block(b);
         b->setChecked(m.Down());  // the model decides, by its group rule
@@ -702,7 +705,8 @@ void Refresh(Control& c) {
     case Kind::Speed_Button: {
       auto& m = static_cast<Speed_Button&>(c);
       auto* b = static_cast<QToolButton*>(w);
-      b->setText(Q(m.Caption()));
+      b->setText(m.Face == Speed_Button::Glyph::None ? Q(m.Caption()) : QString());
+      if (m.Face != Speed_Button::Glyph::None && c.Hint().empty()) b->setToolTip(Q(m.Caption()));
       b->setCheckable(m.Group_Index() != 0);
       b->setChecked(m.Down());
       break;
@@ -835,6 +839,7 @@ int Run_Modal(Form& form) {
   if (form.Active_Control)
     if (QWidget* focus = reg().widgets.value(form.Active_Control)) focus->setFocus();
   QEventLoop loop;
+  const Held_Key_Guard held_keys(d);
   d->modal_loop = &loop;
   d->setWindowModality(Qt::ApplicationModal);
   d->show();
