@@ -17,6 +17,7 @@
 #include "files/services.h"
 #include "main_window/analyser_clbr_menus.h"
 #include "main_window/dialog_openers.h"
+#include "main_window/generator_panel.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/lcmeter_opener.h"
@@ -32,6 +33,7 @@
 #include "main_window/supervisor.h"
 #include "main_window/sysclbr_menu.h"
 #include "main_window/zero_freq_openers.h"
+#include "platform/saved_values.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -77,6 +79,7 @@ TMFrm::TMFrm() {
   Attach_Run_Button_Handlers(*this);
   Attach_Scope_Control_Handlers(*this);
   Attach_Scope_Menu_Handlers(*this);
+  Attach_Generator_Panel_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Data_File_Handlers(*this);
@@ -123,7 +126,7 @@ void TMFrm::Deferred_Start() {
   Reload_Analyser_Calibrations();
   Timer1.Set_Timer_Enabled(true);
   Timer2.Set_Timer_Enabled(true);
-  Single_Instance_Event.Reset();
+  Single_Instance_Event.End_Start_Up();
 }
 
 void TMFrm::Open_Command_Line_File() {
@@ -140,6 +143,9 @@ void TMFrm::Reload_Analyser_Calibrations() {
 
 void TMFrm::FormClose() {
   Closed = true;
+  // A dialog still open when the program closes counts as cancelled: what it changed on trial
+  // does not go into the settings.
+  Saved_Values::Restore_All_Open();
   Device_Reset_Pulse(*this);
   Save_Settings(*this, Ini_Path(), true);
 }
