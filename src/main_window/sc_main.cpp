@@ -16,10 +16,13 @@
 #include "display/services.h"
 #include "files/services.h"
 #include "main_window/analyser_clbr_menus.h"
+#include "main_window/background.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
+#include "main_window/keyboard.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
+#include "main_window/plot_mouse.h"
 #include "main_window/program_info.h"
 #include "main_window/recorder_menu.h"
 #include "main_window/run_buttons.h"
@@ -81,6 +84,9 @@ TMFrm::TMFrm() {
   Attach_Recorder_Menu(*this);
   Attach_Fade_Timer(*this);
   Attach_Analyser_Clbr_Handlers(*this);
+  Attach_Keyboard_Handler(*this);
+  Attach_Plot_Mouse_Handlers(*this);
+  Attach_Background_Handlers(*this);
 }
 
 void TMFrm::FormPaint() {
