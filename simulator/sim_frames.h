@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "sim_lcmeter.h"
+
 namespace sim {
+
+class Awg_Player;
 
 // What is connected to the inputs by default (documented in README.md).
 constexpr double A1_Freq_Hz = 1000.0;
@@ -47,11 +51,11 @@ struct Inputs {
   double a1_freq_hz = A1_Freq_Hz;
   Uart_Line uart;
   Analyser_Response analyser;
+  Lc_Setup lc;  // the LC meter's circuit on A1, when switched on
   std::string analyser_file;  // names what is connected to the analyser, read at each frame
 };
 
-// Register space 0xFF00..0xFF9F as the last settings packets left it.
-using Register_Space = std::array<uint8_t, 160>;
+// Register_Space (0xFF00..0xFF9F as the last settings packets left it) comes with sim_lcmeter.h.
 
 // The capture of one frame.
 struct Capture {
@@ -64,6 +68,8 @@ struct Capture {
   // moves on from frame to frame (frame_number counts the frames built).
   bool rotate = false;
   uint32_t frame_number = 0;
+  // The program generator while it runs; with 0xFF41 bit 7 its output replaces A2's input.
+  const Awg_Player* awg = nullptr;
 };
 
 // Builds the frame the registers ask for, preamble and start byte included, captured at or
@@ -78,8 +84,10 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c);
 // Seconds one frame of these settings takes to capture (at least the record's length in time).
 double Record_Seconds(const Register_Space& regs);
 
-// Frequency of the signal on a frequency-meter source (0xFF30 bits 0-3); 0 when none.
-double Source_Freq_Hz(const Register_Space& regs, int source, const Inputs& inputs);
+// Frequency of the signal on a frequency-meter source (0xFF30 bits 0-3); 0 when none. `awg`: the
+// program generator while it runs.
+double Source_Freq_Hz(const Register_Space& regs, int source, const Inputs& inputs,
+                      const Awg_Player* awg = nullptr);
 
 // The frequency of sweep point p of an analyser frame of these settings.
 double Sweep_Point_Hz(const Register_Space& regs, int64_t p);

@@ -42,17 +42,13 @@ void Clear_Set(Frame_Record& record, Trace_Set& traces, Analyser_Array& re, Anal
 
 }  // namespace
 
-void Restart_Spectra() {
+void Clear_Live_Set() {
+  Clear_Set(Acq_Frame_Info, Trace_Buffers, Analyser_Re, Analyser_Im);
+  File_View = 0;
   FFT_Restart_Ave_A1 = 1;
   FFT_Restart_Ave_A2 = 1;
   FFT_Recalc_A1 = 1;
   FFT_Recalc_A2 = 1;
-}
-
-void Clear_Live_Set() {
-  Clear_Set(Acq_Frame_Info, Trace_Buffers, Analyser_Re, Analyser_Im);
-  File_View = 0;
-  Restart_Spectra();
 }
 
 void Clear_BG_Set() {

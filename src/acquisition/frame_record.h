@@ -247,8 +247,6 @@ extern std::atomic<uint8_t> File_View, BG_File_View;
 
 // Restart the spectrum averaging of A1 / A2; recompute the A1 / A2 spectrum of the data on show.
 extern std::atomic<uint8_t> FFT_Restart_Ave_A1, FFT_Restart_Ave_A2, FFT_Recalc_A1, FFT_Recalc_A2;
-// Raises all four: both spectra start afresh from the data on show.
-void Restart_Spectra();
 
 // What a requested clear does, on the GUI thread while the worker waits. The live set: record
 // zeroed, traces No_Sample, sweep No_Point, File_View cleared, both spectra restarted and

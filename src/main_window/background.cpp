@@ -8,6 +8,7 @@
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
 #include "display/services.h"
+#include "main_window/fftset.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
 

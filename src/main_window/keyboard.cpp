@@ -3,6 +3,7 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "main_window/dinput.h"
+#include "main_window/fftset.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"

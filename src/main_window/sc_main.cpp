@@ -17,9 +17,11 @@
 #include "files/services.h"
 #include "main_window/analyser_clbr_menus.h"
 #include "main_window/background.h"
+#include "main_window/dialog_openers.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/keyboard.h"
+#include "main_window/lcmeter_opener.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/plot_mouse.h"
@@ -82,8 +84,11 @@ TMFrm::TMFrm() {
   Attach_Export_Handlers(*this);
   Attach_Raw_Export_Handlers(*this);
   Attach_Recorder_Menu(*this);
+  Attach_Awg_File_Handlers(*this);
   Attach_Fade_Timer(*this);
+  Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
+  Attach_Dialog_Openers(*this);
   Attach_Keyboard_Handler(*this);
   Attach_Plot_Mouse_Handlers(*this);
   Attach_Background_Handlers(*this);

@@ -108,6 +108,16 @@ class Control {
   // Font colour (0x00BBGGRR) of controls that show text; -1 = the default.
   int32_t Font_Color() const { return font_color_; }
   void Set_Font_Color(int32_t c);
+  // Font of controls that show text: family (empty = the program's font), height in pixels
+  // (0 = the default) and whether a fixed-pitch face stands in when the family is missing.
+  struct Font_Spec {
+    std::string name;
+    int pixel_size = 0;
+    bool fixed_pitch = false;
+    bool operator==(const Font_Spec&) const = default;
+  };
+  const Font_Spec& Font() const { return font_; }
+  void Set_Font(const Font_Spec& f);
 
   // Mouse and keyboard handlers; the view calls them on the GUI thread, x and y in the control's
   // own coordinates. The second press of a double click comes after On_Dbl_Click (left button)
@@ -134,6 +144,7 @@ class Control {
   bool enabled_ = true;
   std::string caption_, hint_;
   int32_t font_color_ = -1;
+  Font_Spec font_;
   std::function<void(Control&)> change_hook_;
 };
 
@@ -257,6 +268,11 @@ class Button : public Control {
 enum class Scroll_Code { Line_Up, Line_Down, Page_Up, Page_Down, Position, Track, Top, Bottom,
                          End_Scroll };
 
+// Puts a control into a container at the given bounds (the dialogs' absolute layout).
+void Place(Control& c, Container& parent, int left, int top, int width, int height);
+// A dialog's OK and Cancel buttons: their captions, modal results, Enter and Esc.
+void Make_Dialog_Buttons(Button& ok, Button& cancel);
+
 class Scroll_Bar : public Control {
  public:
   explicit Scroll_Bar(std::string name) : Control(Kind::Scroll_Bar, std::move(name)) {}
@@ -370,10 +386,12 @@ class Edit : public Control {
 class Memo : public Control {
  public:
   explicit Memo(std::string name) : Control(Kind::Memo, std::move(name)) {}
+  bool Fixed_Pitch = false;  // a fixed-pitch font and no word wrap (for listings in columns)
   const std::vector<std::string>& Lines() const { return lines_; }
   void Clear();
   void Add(const std::string& line);
   void Set_Lines(std::vector<std::string> lines);
+  bool Word_Wrap = true;  // long lines wrap; otherwise the memo scrolls sideways
 
  private:
   std::vector<std::string> lines_;
