@@ -23,8 +23,10 @@ constexpr int32_t Keypad_Freq = 0, Keypad_Start = 1, Keypad_Stop = 2, Keypad_mVp
 // V/div buttons from 2 V (0) to 0.5 mV (11).
 constexpr int Volts_100mV = 4, Volts_5mV = 8, Volts_05mV = 11;
 
-// The keypad of the generator panel, set to `mode` and shown when `show`.
-int32_t Keypad_Mode = 0;  // PENDING: Form_DInput->Mode and Show_DInput of the generator panel
+// The generator panel's keypad: what it enters, and shown when `show`. The call point of the
+// generator panel's keypad opener, which takes the mode into the keypad form; until that opener
+// is there the mode is kept here.
+int32_t Keypad_Mode = 0;
 void Keypad(TMFrm&, int32_t mode, bool show) {
   Keypad_Mode = mode;
   if (!show) return;
