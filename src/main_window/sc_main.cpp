@@ -33,6 +33,8 @@
 #include "main_window/screen_layout.h"
 #include "main_window/sel_lng.h"
 #include "main_window/supervisor.h"
+#include "main_window/zero_freq_openers.h"
+#include "platform/saved_values.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -86,6 +88,7 @@ TMFrm::TMFrm() {
   Attach_Recorder_Menu(*this);
   Attach_Awg_File_Handlers(*this);
   Attach_Fade_Timer(*this);
+  Attach_Zero_Freq_Openers(*this);
   Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
   Attach_Dialog_Openers(*this);
@@ -142,6 +145,9 @@ void TMFrm::Reload_Analyser_Calibrations() {
 
 void TMFrm::FormClose() {
   Closed = true;
+  // A dialog still open when the program closes counts as cancelled: what it changed on trial
+  // does not go into the settings.
+  Saved_Values::Restore_All_Open();
   Device_Reset_Pulse(*this);
   Save_Settings(*this, Ini_Path(), true);
 }
