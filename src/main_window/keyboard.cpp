@@ -4,34 +4,23 @@
 #include "acquisition/frame_record.h"
 #include "main_window/dinput.h"
 #include "main_window/fftset.h"
-#include "main_window/model/busy.h"
+#include "main_window/generator_panel.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/scope_controls.h"
 #include "main_window/view_modes.h"
-#include "platform/ui_services.h"
 
 namespace {
 
 namespace vk = ctl::vk;
 
-// What the keypad enters (its Mode): the keypad is shown for the first six.
-constexpr int32_t Keypad_Freq = 0, Keypad_Start = 1, Keypad_Stop = 2, Keypad_mVpp = 3,
-                  Keypad_dBm = 4, Keypad_mVrms = 5, Keypad_Width = 6, Keypad_Period = 7,
-                  Keypad_Program = 8;
-
 // V/div buttons from 2 V (0) to 0.5 mV (11).
 constexpr int Volts_100mV = 4, Volts_5mV = 8, Volts_05mV = 11;
 
-// The generator panel's keypad: what it enters, and shown when `show`. The call point of the
-// generator panel's keypad opener, which takes the mode into the keypad form; until that opener
-// is there the mode is kept here.
-int32_t Keypad_Mode = 0;
-void Keypad(TMFrm&, int32_t mode, bool show) {
-  Keypad_Mode = mode;
-  if (!show) return;
-  Busy_Bracket busy;
-  ui::Ui().Show_Modal(*Form_DInput);
+// The generator panel's keypad: what it enters, and shown when `show`.
+void Keypad(TMFrm& f, int32_t mode, bool show) {
+  Form_DInput->Mode = mode;
+  if (show) Show_DInput(f);
 }
 
 // F8 and F9: the frequency, or the sweep's start (F8) and stop (F9); pulse and program modes

@@ -7,6 +7,7 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
+#include "main_window/dinput.h"
 #include "main_window/keyboard.h"
 #include "main_window/main_window_fixture.h"
 #include "request_flags.h"
@@ -208,25 +209,35 @@ TEST_F(Keyboard, GeneratorKeypadKeysByGeneratorMode) {
     ctl::Speed_Button TMFrm::*mode;
     int key;
     bool taken, shown;
+    int32_t keypad_mode;  // -1: left as it was
   } cases[] = {
-      {"F8: frequency", nullptr, vk::F(8), true, true},
-      {"F9: frequency", nullptr, vk::F(9), true, true},
-      {"F8: sweep start", &TMFrm::SpeedButton_Sweep, vk::F(8), true, true},
-      {"F9: sweep stop", &TMFrm::SpeedButton_Sweep, vk::F(9), true, true},
-      {"F8: pulse width is kept for the label", &TMFrm::SpeedButton_Pulse, vk::F(8), true, false},
-      {"F9: program", &TMFrm::SpeedButton_AWG, vk::F(9), true, false},
-      {"F11: sine level", nullptr, vk::F(11), true, true},
-      {"F11: not in pulse mode", &TMFrm::SpeedButton_Pulse, vk::F(11), false, false},
-      {"F12: level", &TMFrm::SpeedButton_Pulse, vk::F(12), true, true},
-      {"F12: not for a program", &TMFrm::SpeedButton_AWG, vk::F(12), false, false},
+      {"F8: frequency", nullptr, vk::F(8), true, true, Keypad_Freq},
+      {"F9: frequency", nullptr, vk::F(9), true, true, Keypad_Freq},
+      {"F8: sweep start", &TMFrm::SpeedButton_Sweep, vk::F(8), true, true, Keypad_Start},
+      {"F9: sweep stop", &TMFrm::SpeedButton_Sweep, vk::F(9), true, true, Keypad_Stop},
+      {"F8: pulse width is kept for the label", &TMFrm::SpeedButton_Pulse, vk::F(8), true, false, Keypad_Width},
+      {"F9: pulse period", &TMFrm::SpeedButton_Pulse, vk::F(9), true, false, Keypad_Period},
+      {"F9: program", &TMFrm::SpeedButton_AWG, vk::F(9), true, false, Keypad_Program},
+      {"F11: sine level", nullptr, vk::F(11), true, true, Keypad_mVrms},
+      {"F11: not in pulse mode", &TMFrm::SpeedButton_Pulse, vk::F(11), false, false, -1},
+      {"F12: level", &TMFrm::SpeedButton_Pulse, vk::F(12), true, true, Keypad_mVpp},
+      {"F12: not for a program", &TMFrm::SpeedButton_AWG, vk::F(12), false, false, -1},
   };
+  Gen_Lev_dBm = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (ctl::Speed_Button* b : f->Mode_Buttons()) b->Set_Down(false);
     if (c.mode) (f->*c.mode).Set_Down(true);
+    Form_DInput->Mode = -1;
     if (c.shown) ui.Expect_Modal("Form_DInput");
     EXPECT_EQ(Key(c.key), c.taken);
+    EXPECT_EQ(Form_DInput->Mode, c.keypad_mode);
   }
+  for (ctl::Speed_Button* b : f->Mode_Buttons()) b->Set_Down(false);
+  Gen_Lev_dBm = 1;
+  ui.Expect_Modal("Form_DInput");
+  EXPECT_TRUE(Key(vk::F(11)));
+  EXPECT_EQ(Form_DInput->Mode, Keypad_dBm);
   f->SpeedButton_Rect.Set_Down(true);
   EXPECT_FALSE(Key(vk::F(11))) << "the rms level of a sine only";
   // A model without a generator has no keypad.
