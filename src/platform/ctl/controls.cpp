@@ -385,8 +385,35 @@ void Radio_Group::Set_Items(std::vector<std::string> items) {
 void Edit::Set_Text(const std::string& t) {
   if (t == text_) return;
   text_ = t;
+  sel_start_ = static_cast<int>(text_.size());
+  sel_length_ = 0;
   Changed();
   if (On_Change) On_Change();
+}
+
+void Edit::User_Type(const std::string& t, int sel_start, int sel_length) {
+  if (t == text_) {
+    Set_Selection(sel_start, sel_length);
+    return;
+  }
+  text_ = t;
+  sel_start_ = sel_length_ = -1;  // taken below, whatever they were
+  Set_Selection(sel_start, sel_length);
+  if (On_Change) On_Change();
+}
+
+void Edit::Set_Selection(int start, int length) {
+  const int size = static_cast<int>(text_.size());
+  start = std::clamp(start, 0, size);
+  length = std::clamp(length, 0, size - start);
+  if (start == sel_start_ && length == sel_length_) return;
+  sel_start_ = start;
+  sel_length_ = length;
+  Changed();
+}
+
+void Edit::Set_Focus() {
+  if (Form* f = Owner_Form()) f->Active_Control = this;
 }
 
 void Edit::Set_Color(int32_t c) {
@@ -469,15 +496,29 @@ void Menu_Item::User_Click() {
 
 bool Menu_Root::Dispatch_Shortcut(Shortcut s) {
   if (!s) return false;
+  std::vector<Menu_Item*> opened;  // submenus whose opening already ran in this dispatch
   std::vector<Menu_Item*> stack(Items().rbegin(), Items().rend());
   while (!stack.empty()) {
     Menu_Item* m = stack.back();
     stack.pop_back();
-    if (!m->Visible() || !m->Enabled()) continue;
+    if (!m->Visible()) continue;
     if (m->Short_Cut == s) {
-      m->User_Click();
-      return true;
+      // As the user would reach it: every submenu above it opens first (its handler may enable
+      // what it holds), then the item is clicked if it is enabled by then.
+      std::vector<Menu_Item*> path;
+      for (Menu_Item* p = m->Parent_Item(); p && p != this; p = p->Parent_Item()) path.push_back(p);
+      for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if (std::find(opened.begin(), opened.end(), *it) == opened.end()) {
+          opened.push_back(*it);
+          (*it)->User_Click();
+        }
+      if (m->Item_Reachable()) {
+        m->User_Click();
+        return true;
+      }
+      continue;
     }
+    if (!m->Enabled()) continue;
     stack.insert(stack.end(), m->Items().rbegin(), m->Items().rend());
   }
   return false;

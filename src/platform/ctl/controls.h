@@ -119,7 +119,9 @@ class Control {
   const Font_Spec& Font() const { return font_; }
   void Set_Font(const Font_Spec& f);
 
-  // Mouse and keyboard handlers; the view calls them on the GUI thread.
+  // Mouse and keyboard handlers; the view calls them on the GUI thread, x and y in the control's
+  // own coordinates. The second press of a double click comes after On_Dbl_Click (left button)
+  // as a press with Shift_Double.
   std::function<void(Mouse_Button, unsigned shift, int x, int y)> On_Mouse_Down, On_Mouse_Up;
   std::function<void(unsigned shift, int x, int y)> On_Mouse_Move;
   Handler On_Dbl_Click;
@@ -378,13 +380,26 @@ class Edit : public Control {
   int32_t Color() const { return color_; }
   void Set_Color(int32_t c);
   bool Read_Only = false;
+  // The most characters the user can type; 0: no limit. Text set from code is not cut.
+  int Max_Length = 0;
   Handler On_Change;
   std::function<void(int& key, unsigned shift)> On_Key_Down;
   void User_Type(const std::string& t) { Set_Text(t); }
+  // The user edited: the new text with the caret and selection the edit now shows.
+  void User_Type(const std::string& t, int sel_start, int sel_length);
+
+  // The selection, as byte offsets into Text() on character boundaries; an empty selection is
+  // the caret. A new text puts the caret at its end. Set from code it runs no handler.
+  int Sel_Start() const { return sel_start_; }
+  int Sel_Length() const { return sel_length_; }
+  void Set_Selection(int start, int length);  // clamped into the text
+  void Select_All() { Set_Selection(0, static_cast<int>(text_.size())); }
+  void Set_Focus();
 
  private:
   std::string text_;
   int32_t color_ = 0xFFFFFF;
+  int sel_start_ = 0, sel_length_ = 0;
 };
 
 class Memo : public Control {
@@ -467,8 +482,9 @@ class Menu_Root : public Menu_Item {
  public:
   Menu_Root(Kind kind, std::string name) : Menu_Item(std::move(name)) { root_kind_ = kind; }
   Kind Root_Kind() const { return root_kind_; }
-  // Finds the reachable item with this shortcut (visible and enabled, as its parents) and
-  // clicks it. Returns true when one was found.
+  // Finds the item with this shortcut (visible, as its parents, and below enabled submenus),
+  // runs the opening of each submenu above it (their On_Click, which may enable the item) and
+  // clicks it when it is enabled. Returns true when an item was clicked.
   bool Dispatch_Shortcut(Shortcut s);
 
  private:
@@ -527,6 +543,8 @@ class Form : public Container {
   void Close();
   Handler Close_Request;
   std::function<void(int& key, unsigned shift)> On_Key_Down, On_Key_Up;
+  // The wheel turned by delta (120 a notch, positive away from the user) with the pointer at
+  // x, y in the form's client coordinates; a handler that used it sets handled.
   std::function<void(unsigned shift, int delta, int x, int y, bool& handled)> On_Mouse_Wheel;
   bool Key_Preview = false;
 

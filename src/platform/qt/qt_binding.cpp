@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <map>
+#include <utility>
 
 #include "platform/ctl/controls.h"
 #include "platform/qt/qt_held_keys.h"
@@ -168,6 +169,9 @@ class Combo_Widget : public QComboBox {
   Combo_Box& m_;
 };
 
+// The widget that shows a form's client area (defined with the windows below).
+QWidget* Client_Of(Form& f);
+
 // Mouse events of any control's widget go to the control's handlers.
 class Mouse_Filter : public QObject {
  public:
@@ -197,19 +201,31 @@ class Mouse_Filter : public QObject {
                            int(me->position().y()));
         break;
       }
-      case QEvent::MouseButtonDblClick:
-        if (c->On_Dbl_Click) {
-          c->On_Dbl_Click();
-          return true;
-        }
+      case QEvent::MouseButtonDblClick: {
+        // The second press of a double click: the double click (left button only), then the
+        // press itself, marked as the second of a double click.
+        auto* me = static_cast<QMouseEvent*>(e);
+        const bool dbl = me->button() == Qt::LeftButton && c->On_Dbl_Click;
+        if (dbl) c->On_Dbl_Click();
+        if (c->On_Mouse_Down)
+          c->On_Mouse_Down(Button_Of(me->button()),
+                           Shift_Of(me->modifiers(), me->buttons()) | Shift_Double,
+                           int(me->position().x()), int(me->position().y()));
+        if (dbl) return true;
         break;
+      }
       case QEvent::Wheel: {
         Form* f = c->Owner_Form();
-        if (f && f->On_Mouse_Wheel) {
+        QWidget* client = f ? Client_Of(*f) : nullptr;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (f && f->On_Mouse_Wheel && client && w) {
           auto* we = static_cast<QWheelEvent*>(e);
+          // The pointer in the form's client coordinates, whichever control it is over.
+          const QPoint at = w == client ? we->position().toPoint()
+                                        : w->mapTo(client, we->position().toPoint());
           bool handled = false;
           f->On_Mouse_Wheel(Shift_Of(we->modifiers(), we->buttons()), we->angleDelta().y(),
-                            int(we->position().x()), int(we->position().y()), handled);
+                            at.x(), at.y(), handled);
           if (handled) return true;
         }
         break;
@@ -342,6 +358,12 @@ class Dialog_Window : public QDialog, public Window_Glue {
   }
 };
 
+QWidget* Client_Of(Form& f) {
+  QWidget* w = reg().widgets.value(&f);
+  if (auto* m = dynamic_cast<Main_Window*>(w)) return m->Client();
+  return w;
+}
+
 Window_Glue* Glue_Of(QWidget* w) {
   if (auto* m = dynamic_cast<Main_Window*>(w)) return m;
   if (auto* d = dynamic_cast<Dialog_Window*>(w)) return d;
@@ -358,6 +380,15 @@ void Watch(Control& c, QObject* o) {
 }
 
 QWidget* Make_Widget(Control& c, QWidget* parent);
+
+// A line edit's selection (or caret) as byte offsets into its UTF-8 text.
+std::pair<int, int> Widget_Selection(const QLineEdit* e) {
+  const QString t = e->text();
+  const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  const int length = e->hasSelectedText() ? e->selectedText().size() : 0;
+  return {static_cast<int>(t.left(start).toUtf8().size()),
+          static_cast<int>(t.mid(start, length).toUtf8().size())};
+}
 
 void Make_Children(Container& box, QWidget* parent) {
   for (Control* child : box.Children()) Make_Widget(*child, parent);
@@ -467,8 +498,18 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
     case Kind::Edit: {
       auto& m = static_cast<Edit&>(c);
       auto* e = new QLineEdit(parent);
-      QObject::connect(e, &QLineEdit::textEdited, e,
-                       [&m](const QString& t) { m.User_Type(t.toStdString()); });
+      QObject::connect(e, &QLineEdit::textEdited, e, [&m, e](const QString& t) {
+        const auto [start, length] = Widget_Selection(e);
+        m.User_Type(t.toStdString(), start, length);
+      });
+      // The caret and the selection follow the user into the model.
+      const auto follow = [&m, e] {
+        if (e->text() != Q(m.Text())) return;
+        const auto [start, length] = Widget_Selection(e);
+        m.Set_Selection(start, length);
+      };
+      QObject::connect(e, &QLineEdit::cursorPositionChanged, e, follow);
+      QObject::connect(e, &QLineEdit::selectionChanged, e, follow);
       w = e;
       break;
     }
@@ -739,7 +780,18 @@ void Refresh(Control& c) {
     case Kind::Edit: {
       auto& m = static_cast<Edit&>(c);
       auto* e = static_cast<QLineEdit*>(w);
+      // The limit holds the user back; a longer text set from code stays whole.
+      const int limit = static_cast<int>(Q(m.Text()).size());
+      e->setMaxLength(m.Max_Length > 0 ? std::max(m.Max_Length, limit) : 32767);
       if (e->text() != Q(m.Text())) e->setText(Q(m.Text()));
+      if (Widget_Selection(e) != std::pair{m.Sel_Start(), m.Sel_Length()}) {
+        const std::string& t = m.Text();
+        const int start = static_cast<int>(QString::fromUtf8(t.data(), m.Sel_Start()).size());
+        const int length = static_cast<int>(
+            QString::fromUtf8(t.data() + m.Sel_Start(), m.Sel_Length()).size());
+        if (length > 0) e->setSelection(start, length);
+        else e->setCursorPosition(start);
+      }
       e->setReadOnly(m.Read_Only);
       QPalette p = e->palette();
       p.setColor(QPalette::Base, Color_Of(m.Color()));
@@ -805,6 +857,8 @@ int Run_Modal(Form& form) {
     form.Set_Bounds(x, y, form.Width(), form.Height());
   }
   if (form.On_Show) form.On_Show();
+  if (form.Active_Control)
+    if (QWidget* focus = reg().widgets.value(form.Active_Control)) focus->setFocus();
   QEventLoop loop;
   const Held_Key_Guard held_keys(d);
   d->modal_loop = &loop;
