@@ -119,6 +119,10 @@ sim::Uart_Line Read_Uart(const char* v) {
 sim::Analyser_Response Read_Analyser(const char* v) {
   sim::Analyser_Response a;
   if (!v) return a;
+  if (sim::Parse_Load(v, a.model)) {
+    a.kind = sim::Analyser_Response::Kind::Model;
+    return a;
+  }
   const std::vector<std::string> parts = Split(v, ',');
   const auto number = [&](size_t i, double fallback) {
     if (i >= parts.size()) return fallback;

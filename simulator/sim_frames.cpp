@@ -77,6 +77,19 @@ std::complex<double> Receiver_Value(const Inputs& in, const Register_Space& r, d
                                     double f) {
   const Analyser_Response& a = in.analyser;
   using C = std::complex<double>;
+  // The bridge voltage of a reflection, on A1's scale at the generator's amplitude.
+  const auto bridge = [&](C gamma) {
+    const double ampl_mv = static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV));
+    const double mv_per_unit = uv_per_div_a1 * 8 * 0.001;
+    return ampl_mv * (1.0 + gamma) / (4 * mv_per_unit);
+  };
+  if (a.kind == Analyser_Response::Kind::Model) {
+    // A network reads as its transfer on the uncalibrated amplitude scale (full scale 640/253).
+    C v;
+    if (Load_Transfer(a.model, f, v)) return v * (253.0 / 640.0);
+    if (Load_Reflection(a.model, f, v)) return bridge(v);
+    return {};
+  }
   switch (a.kind) {
     case Analyser_Response::Kind::Through:
       return {0.5, 0};
@@ -85,11 +98,9 @@ std::complex<double> Receiver_Value(const Inputs& in, const Register_Space& r, d
     case Analyser_Response::Kind::Load: {
       C z(a.ohms, 0);
       if (a.farads > 0 && f > 0) z += 1.0 / C(0, Two_Pi * f * a.farads);
-      const C gamma = (z - 50.0) / (z + 50.0);
-      const double ampl_mv = static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV));
-      const double mv_per_unit = uv_per_div_a1 * 8 * 0.001;
-      return ampl_mv * (1.0 + gamma) / (4 * mv_per_unit);
+      return bridge((z - 50.0) / (z + 50.0));
     }
+    default: break;
   }
   return {};
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim_loads.h"
+
 namespace sim {
 
 // What is connected to the inputs by default (documented in README.md).
@@ -35,10 +37,11 @@ struct Uart_Line {
 
 // What the analyser's receiver measures at the sweep frequency f (Hz).
 struct Analyser_Response {
-  enum class Kind { Through, Low_Pass, Load } kind = Kind::Through;
+  enum class Kind { Through, Low_Pass, Load, Model } kind = Kind::Through;
   double corner_hz = 1e6;  // Low_Pass: 0.5 / (1 + j f / corner)
   double ohms = 50;        // Load: a resistance in series with a capacitance (0: none), whose
   double farads = 0;       // reflection against 50 ohms the antenna analyser reads
+  Load_Model model;        // Model: a known load or network (sim_loads.h)
 };
 
 struct Inputs {

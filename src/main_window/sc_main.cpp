@@ -26,6 +26,7 @@
 #include "main_window/screen_layout.h"
 #include "main_window/sel_lng.h"
 #include "main_window/supervisor.h"
+#include "main_window/tools_menu.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -71,6 +72,7 @@ TMFrm::TMFrm() {
   Attach_Run_Button_Handlers(*this);
   Attach_Scope_Control_Handlers(*this);
   Attach_Scope_Menu_Handlers(*this);
+  Attach_Tools_Menu_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Fade_Timer(*this);

@@ -32,6 +32,7 @@
 #include "main_window/scope_controls.h"
 #include "main_window/screen_layout.h"
 #include "main_window/supervisor.h"
+#include "main_window/tools_menu.h"
 
 namespace {
 
@@ -190,6 +191,8 @@ void Keep_Main_Window(Kept_Values& k) {
   // supervisor.h
   k.Keep(Warn_Low_Supply); k.Keep(Warn_Sys_Clbr); k.Keep(Warn_Zero_Clbr);
   k.Keep(Awg_Msg_Countdown);
+  // tools_menu.h
+  k.Keep(Smith_Pos_Graph); k.Keep(Smith_Pos_Chart);
 }
 
 Kept_Values& Start_Values() {
