@@ -53,7 +53,7 @@ void FFT_Click(TMFrm& f, ctl::Menu_Item& item, ctl::Menu_Item& other) {
 
 // "Graph n - " and the caption of the checked item.
 void Graph_Caption(ctl::Menu_Item& graph, int n, std::initializer_list<ctl::Menu_Item*> items) {
-  std::string caption = std::string(Lang_Russian ? "График" : "Graph") + std::to_string(n);
+  std::string caption = std::string(Lang_Russian ? "График " : "Graph ") + std::to_string(n);
   for (const ctl::Menu_Item* m : items)
     if (m->Checked()) {
       caption += " - ";
