@@ -155,6 +155,15 @@ void Draw_Analyser_Curves(TMFrm& form, Canvas& c) {
     return;
   }
 
+  if (smith) {  // the chart needs the reflection coefficients only
+    for (int i = 0; i < count; ++i) {
+      const double re = Analyser_Re[i], im = Analyser_Im[i];
+      if (Analyser_Point_Valid(re, im)) AA_Gamma[i] = AA_Gamma_Of(AA_Impedance(Complex(re, im)), AA_R0);
+    }
+    const int marker = form.Menu_Markers_1.Checked() || form.Menu_Markers_2.Checked() ? View_Start : -1;
+    Draw_Smith_Trace(c, AA_Gamma, std::min(fr.Analog_Count(), count), fr.Ring_Write_Pos(), Color_AA_SWR, marker);
+    return;
+  }
   for (int i = 0; i < count; ++i) {
     const double re = Analyser_Re[i], im = Analyser_Im[i];
     if (!Analyser_Point_Valid(re, im)) continue;
@@ -163,17 +172,12 @@ void Draw_Analyser_Curves(TMFrm& form, Canvas& c) {
     codes[AA_Q][i] = Q_Code(v.q, AA_Q_Scale);
     codes[AA_Xp][i] = Ohm_Code(v.xp, AA_Imp_Scale);
     codes[AA_Rp][i] = Ohm_Code(v.rp, AA_Imp_Scale);
-    codes[AA_Ph][i] = v.abs_z == 0 ? 32768 : Phase_Code(v.z.Arg());
+    codes[AA_Ph][i] = Phase_Degrees_Code(v.phase_deg);
     codes[AA_Z][i] = Abs_Z_Code(v.abs_z, AA_Imp_Scale);
     codes[AA_Xs][i] = Ohm_Code(v.xs, AA_Imp_Scale);
     codes[AA_Rs][i] = Ohm_Code(v.rs, AA_Imp_Scale);
-    codes[AA_RL][i] = RL_Code(v.rho);
+    codes[AA_RL][i] = RL_Code_dB(v.rl_db);
     codes[AA_SWR][i] = SWR_Code(v.swr, AA_SWR_Scale);
-  }
-  if (smith) {
-    const int marker = form.Menu_Markers_1.Checked() || form.Menu_Markers_2.Checked() ? View_Start : -1;
-    Draw_Smith_Trace(c, AA_Gamma, std::min(fr.Analog_Count(), count), fr.Ring_Write_Pos(), Color_AA_SWR, marker);
-    return;
   }
   auto either = [](const ctl::Menu_Item& a, const ctl::Menu_Item& b) { return a.Checked() || b.Checked(); };
   if (either(form.Menu_AA_G2_Xp, form.Menu_AA_G3_Xp)) Draw_Curve(c, AA_Xp, Color_AA_Xp, count, m1, m2);

@@ -21,12 +21,14 @@ NA_Values NA_Point_Values(Complex h, double gain) {
   return v;
 }
 
+Complex AA_Impedance(Complex g) { return Complex(50, 0) * (Complex(1, 0) + g) / (Complex(1, 0) - g); }
+
 AA_Values AA_Point_Values(Complex g, double r0) {
   AA_Values v;
-  v.z = Complex(50, 0) * (Complex(1, 0) + g) / (Complex(1, 0) - g);
+  v.z = AA_Impedance(g);
   v.rs = v.z.Re();
   v.xs = v.z.Im();
-  v.gamma = (v.z - Complex(r0, 0)) / (v.z + Complex(r0, 0));
+  v.gamma = AA_Gamma_Of(v.z, r0);
   const double rho = v.gamma.Abs();
   // A NaN (an impedance that did not compute) counts as a full reflection.
   v.rho = !(rho < 0.9999) ? 0.9999 : rho < 0.0001 ? 0.0001 : rho;
@@ -62,9 +64,13 @@ int32_t NA_Amplitude_Code(double a, int32_t db_per_div) {
 
 int32_t Phase_Code(double radians) { return Code_Clamp(radians * Codes_Per_Radian + 32768); }
 
+int32_t Phase_Degrees_Code(double degrees) { return Code_Clamp(degrees / Degrees_Per_Radian * Codes_Per_Radian + 32768); }
+
 int32_t SWR_Code(double swr, double swr_scale) { return Code_Clamp(65536 / swr_scale * (swr - 1)); }
 
 int32_t RL_Code(double rho) { return Code_Clamp(std::log10(rho) * 16384 + 65536); }
+
+int32_t RL_Code_dB(double rl_db) { return Code_Clamp(rl_db * (16384.0 / 20) + 65536); }
 
 int32_t Q_Code(double q, double q_scale) { return Code_Clamp(65536 / q_scale * q); }
 

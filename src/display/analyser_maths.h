@@ -37,6 +37,9 @@ struct AA_Values {
   double rp = 0, xp = 0, q = 0;  // Analyser_Singular where Rs (Rp, Q) or Xs (Xp) is 0
 };
 AA_Values AA_Point_Values(Complex g, double r0);
+// Only the impedance (ohms) and the reflection coefficient against r0 of a point g.
+Complex AA_Impedance(Complex g);
+inline Complex AA_Gamma_Of(Complex z, double r0) { return (z - Complex(r0, 0)) / (z + Complex(r0, 0)); }
 
 // Equivalent component of a reactance x (ohms) at w = 2 pi f: a capacitance in pF for x < 0,
 // else an inductance in nH. False (nothing to show) when w is 0 or not a number.
@@ -51,8 +54,10 @@ bool Reactance_Component(double x, double w, Equivalent_Component& out);
 int32_t Code_Clamp(double v);                   // rounds half away from zero
 int32_t NA_Amplitude_Code(double a, int32_t db_per_div);  // 0 dB one division below the top
 int32_t Phase_Code(double radians);             // -180 deg bottom, 0 middle, +180 top
+int32_t Phase_Degrees_Code(double degrees);     // the same from degrees
 int32_t SWR_Code(double swr, double swr_scale);
 int32_t RL_Code(double rho);                    // 0 dB at the top, 10 dB per division
+int32_t RL_Code_dB(double rl_db);               // the same from 20 log10 rho
 int32_t Q_Code(double q, double q_scale);
 int32_t Abs_Z_Code(double abs_z, double ohm_scale);
 int32_t Ohm_Code(double ohms, double ohm_scale);  // centred: +-ohm_scale at the edges
