@@ -62,22 +62,6 @@ void Scope_Thread_Execute() {
   }
 }
 
-namespace {
-
-// Hands the samples the worker staged to the open recording file.
-void Write_Recorder_Staging() {
-  const int32_t count = Rec_Count.load();
-  if (count >= 1 && Rec_Active && Rec_File) {
-    const size_t n = std::min<size_t>(static_cast<size_t>(count), Rec_Buffer_Size);
-    const size_t written = std::fwrite(Rec_Buffer, sizeof(int16_t), n, Rec_File);
-    std::fflush(Rec_File);
-    Rec_Samples += static_cast<int64_t>(written);
-  }
-  Rec_Count = 0;
-}
-
-}  // namespace
-
 void Sync_Gui_Update() {
   Apply_Received_Clbr();
   if (Clear_Live_Data.exchange(0)) Clear_Live_Set();
@@ -90,7 +74,7 @@ void Sync_Gui_Update() {
     Update_Gen_Labels(*MFrm);
     ++Redraw_Count;
     if (Drawn_Frame_Tick.exchange(0)) ++Frames_Drawn;
-    Write_Recorder_Staging();
+    Recorder_Write_Staged();
   }
   if (Overlay_Req.exchange(0)) Draw_Overlay(*MFrm);
 }

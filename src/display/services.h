@@ -3,10 +3,17 @@
 // table itself is in colors.h; everything else here is the display's own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "acquisition/fft.h"
+
 class TMFrm;
+
+// The painter's spectra of A1 and A2 (running sums of the averaged power spectrum, one per bin);
+// a data file stores and restores the valid ones.
+extern std::array<double, FFT_Max_Bins> Spectrum_A1, Spectrum_A2;
 
 // ---- One redraw, in the order Sync_Gui_Update calls them (GUI thread only) -------------------
 void Draw_Scope_Frame(TMFrm& form);   // the frame into the back buffer

@@ -25,5 +25,11 @@ void Attach_Settings_File_Handlers(TMFrm& form);
 // Reads a data file into the frame record, traces and analyser arrays, then its settings file.
 void Load_Data_File(TMFrm& form, const std::string& path);
 
+// Connects File > Save... and Open..., File > Export (Image, Text, CSV) and its six Row Binary
+// items to their handlers.
+void Attach_Data_File_Handlers(TMFrm& form);
+void Attach_Export_Handlers(TMFrm& form);
+void Attach_Raw_Export_Handlers(TMFrm& form);
+
 // Assembles a generator program; with quiet set, errors go to Awg_Message instead of boxes.
 void Load_Awg_File(TMFrm& form, const std::string& path, int quiet);

@@ -20,6 +20,7 @@
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
+#include "main_window/recorder_menu.h"
 #include "main_window/run_buttons.h"
 #include "main_window/scope_controls.h"
 #include "main_window/scope_menus.h"
@@ -75,6 +76,10 @@ TMFrm::TMFrm() {
   Attach_Tools_Menu_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
+  Attach_Data_File_Handlers(*this);
+  Attach_Export_Handlers(*this);
+  Attach_Raw_Export_Handlers(*this);
+  Attach_Recorder_Menu(*this);
   Attach_Fade_Timer(*this);
 }
 

@@ -104,6 +104,7 @@ TEST_F(Program_Start, HandOversAndDropsFollowTheBusyFlag) {
 
   Receive_Handover(0, "/usr/bin/korvix");  // no argument: only raise
   EXPECT_EQ(ui.raised, 1);
+  ui.Expect_Box("Open", "/data/run1/shot.kvd\r\nFile not found.");  // opened as a data file
   Receive_Handover(1, "/data/run1/shot.kvd");
   EXPECT_EQ(ui.raised, 2);
   EXPECT_EQ(Last_Dir, "/data/run1/");

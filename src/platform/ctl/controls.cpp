@@ -504,6 +504,11 @@ void Form::Set_Style(Form_Style s) {
 }
 
 void Form::Set_Modal_Result(int r) {
+  if (r != mrNone && showing_modal_ && On_Close_Query) {
+    bool can_close = true;
+    On_Close_Query(can_close);
+    if (!can_close) return;
+  }
   modal_result_ = r;
   Changed();
 }

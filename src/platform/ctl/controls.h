@@ -212,6 +212,7 @@ class Label : public Control {
   explicit Label(std::string name) : Control(Kind::Label, std::move(name)) {}
   Handler On_Click;
   bool Transparent = true;
+  bool Bold = false;  // set before the view is built
 };
 
 // A speed button: a flat button that may stay down, alone or as one of a group.
@@ -487,7 +488,8 @@ class Form : public Container {
   std::vector<Popup_Menu*> Popups;
   std::vector<Timer*> Timers;
 
-  // Modal result while shown modally; a non-zero value ends the modal loop.
+  // Modal result while shown modally; a non-zero value ends the modal loop, unless
+  // On_Close_Query refuses it (the result then stays mrNone and the form stays open).
   int Modal_Result() const { return modal_result_; }
   void Set_Modal_Result(int r);
   bool Showing_Modal() const { return showing_modal_; }

@@ -378,6 +378,11 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
     case Kind::Label: {
       auto* l = new QLabel(parent);
       l->setAttribute(Qt::WA_TranslucentBackground);
+      if (static_cast<Label&>(c).Bold) {
+        QFont font = l->font();
+        font.setBold(true);
+        l->setFont(font);
+      }
       w = l;
       break;
     }

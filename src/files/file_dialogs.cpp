@@ -1,0 +1,62 @@
+#include "files/file_dialogs.h"
+
+#include <sys/stat.h>
+
+#include "acquisition/frame_record.h"
+#include "acquisition/global.h"
+#include "main_window/services.h"
+#include "main_window/model/settings_globals.h"
+
+std::string Lang_Text(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
+
+void Stop_Box(const std::string& caption, const std::string& text) {
+  ui::Ui().Message_Box(caption, text, ui::MB_OK | ui::MB_ICONSTOP);
+}
+
+void Warning_Box(const std::string& caption, const std::string& text) {
+  ui::Ui().Message_Box(caption, text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+std::string Cant_Write_Text(const std::string& path, const std::string& reason) {
+  std::string text =
+      path + Lang_Text("\r\nCan't open file for writing.", "\r\nНевозможно открыть файл для записи.");
+  if (!reason.empty()) text += "\r\n" + reason;
+  return text;
+}
+
+std::string Replace_Question(const std::string& path) {
+  return path + Lang_Text("\r\nThe file already exists. Replace existing file?",
+                   "\r\nФайл уже существует. Заменить его?");
+}
+
+bool May_Replace(const std::string& caption, const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return true;
+  return ui::Ui().Message_Box(caption, Replace_Question(path),
+                              ui::MB_YESNO | ui::MB_ICONEXCLAMATION) == ui::IDYES;
+}
+
+std::string File_Name_Of(const std::string& path) { return path.substr(Folder_Of(path).size()); }
+
+std::string With_Extension(const std::string& path, const char* ext) {
+  const size_t name = Folder_Of(path).size();
+  const size_t dot = path.find_last_of('.');
+  return (dot == std::string::npos || dot < name ? path : path.substr(0, dot)) + ext;
+}
+
+ui::File_Dialog Export_Dialog(const std::string& title, const char* ext, const std::string& filter) {
+  ui::File_Dialog d;
+  d.title = title;
+  d.initial_dir = Folder_Of(Last_Dir);
+  d.default_ext = ext + 1;
+  d.filter = filter;
+  d.file_name = File_View ? With_Extension(File_Name_Of(Data_File_Name), ext) : std::string("*") + ext;
+  d.overwrite_prompt = true;
+  return d;
+}
+
+bool Run_Save_Dialog(ui::File_Dialog& dialog) {
+  if (!ui::Ui().Save_File(dialog)) return false;
+  Last_Dir = Folder_Of(dialog.file_name);
+  return true;
+}
