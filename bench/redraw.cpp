@@ -6,16 +6,24 @@
 // - Redraw: every frame also runs one fade step over the persistence bitmap (Timer2 asks for
 //   a step every 50 ms, so at 40 waveforms per second this is the worse frame).
 // - Redraw_No_Fade_Step: the frames in between.
+// - Redraw_Readouts: as Redraw, with every readout on: both channels' measurements, the double
+//   cursors, sampling information and the frequency counter, the extra info block and the link
+//   statistics (debug mode), and the generator panel's labels. Its target is the same 3.75 ms.
+// Text is drawn by the program's Qt text backend on the offscreen platform, as on the screen.
 // Counters: "budget_pct" is the share of the 25 ms a frame takes (in %), "allocs_per_frame" the
-// heap allocations per frame (counted by the replaced global operator new; it should stay 0).
+// heap allocations per frame (counted by the replaced global operator new; it should stay 0
+// without readouts).
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
+#include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "display/frame_painter.h"
 #include "display/persistence.h"
@@ -24,6 +32,7 @@
 #include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
 #include "main_window/screen_layout.h"
+#include "platform/qt/qt_text_canvas.h"
 
 namespace {
 
@@ -89,24 +98,75 @@ void Setup(TMFrm& f, int image_w, int image_h) {
   Fill_Set(BG_Acq_Frame_Info, BG_Trace_Buffers, 2);
 }
 
-template <bool Fade_Every_Frame>
+// Every readout on: what the frame measured, cursors, counter, extra info, link statistics.
+void Readouts_On(TMFrm& f) {
+  for (ctl::Menu_Item* m : {&f.Menu_Measure, &f.Menu_Markers_2, &f.Menu_Smpl_Info, &f.Menu_Extra_Info,
+                            &f.Menu_USB_Stat, &f.Menu_FM_Freq})
+    m->Set_Checked(true);
+  Debug_Mode = 1;
+  Device_Connected = 1;
+  Vcc = 5000;
+  Stat_Displayed_Wps = 38;
+  Stat_Received_Wps = 40;
+  Stat_Driver_Bps = 297040;
+  Frame_Record& r = Acq_Frame_Info;
+  for (const bool a1 : {true, false}) {
+    double sum = 0, sum_sq = 0;
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    const Channel ch = a1 ? Channel::A1 : Channel::A2;
+    for (int i = 0; i < Points; ++i) {
+      const double v = Trace_Buffers.Min(ch)[i];
+      sum += v;
+      sum_sq += v * v;
+      lo = std::min(lo, Trace_Buffers.Min(ch)[i]);
+      hi = std::max(hi, Trace_Buffers.Max(ch)[i]);
+    }
+    if (a1) {
+      r.Set_A1_Code_Sum(sum), r.Set_A1_Code_Sum_Sq(sum_sq), r.Set_A1_Spread(hi - lo);
+    } else {
+      r.Set_A2_Code_Sum(sum), r.Set_A2_Code_Sum_Sq(sum_sq), r.Set_A2_Spread(hi - lo);
+    }
+  }
+  r.Set_Freq_Meter_Flags(1);  // A1, frequency mode, valid
+  r.Set_Freq_Meter_Count(1001);
+  r.Set_Freq_Meter_Ticks(200000);
+}
+
+// A new frame measures a little differently: the DC levels, the rms values and the counter
+// change their last digits, as with a live signal, so those texts are new every frame.
+void Next_Measurements(int n) {
+  Frame_Record& r = Acq_Frame_Info;
+  const double shift = (n % 1000) * 4.0 * Points;  // 4 codes more per frame
+  static double a1 = r.A1_Code_Sum(), a2 = r.A2_Code_Sum();
+  r.Set_A1_Code_Sum(a1 + shift);
+  r.Set_A2_Code_Sum(a2 - shift);
+  r.Set_Freq_Meter_Ticks(200000 + static_cast<uint32_t>(n % 1009));
+}
+
+template <bool Fade_Every_Frame, bool Readouts>
 void Redraw_Frames(benchmark::State& state) {
   if (!ini_set) state.SkipWithError("KORVIX_INI");
   Create_All_Forms();
   TMFrm& f = *MFrm;
   Setup(f, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (Plot_Width != state.range(2) || Plot_Height != state.range(3)) state.SkipWithError("plot size");
+  if (Readouts) Readouts_On(f);
+  auto redraw = [&f] {
+    Draw_Scope_Frame(f);
+    Draw_Overlay(f);
+    if (Readouts) Update_Gen_Labels(f);
+  };
   // Warm-up: the working storage grows to the plot once.
   Fade_Step = 1;
-  Draw_Scope_Frame(f);
-  Draw_Overlay(f);
+  redraw();
   long long allocs = 0;
+  int frame = 0;
   for (auto _ : state) {
     Fade_Restart = 1;  // a new frame
     if (Fade_Every_Frame) Fade_Step = 1;
+    if (Readouts) Next_Measurements(++frame);
     const long long before = bench_heap::Count();
-    Draw_Scope_Frame(f);
-    Draw_Overlay(f);
+    redraw();
     allocs += bench_heap::Count() - before;
     benchmark::DoNotOptimize(f.Back_Buffer.Row(0));
   }
@@ -118,8 +178,9 @@ void Redraw_Frames(benchmark::State& state) {
   MFrm = nullptr;
 }
 
-void Redraw(benchmark::State& state) { Redraw_Frames<true>(state); }
-void Redraw_No_Fade_Step(benchmark::State& state) { Redraw_Frames<false>(state); }
+void Redraw(benchmark::State& state) { Redraw_Frames<true, false>(state); }
+void Redraw_No_Fade_Step(benchmark::State& state) { Redraw_Frames<false, false>(state); }
+void Redraw_Readouts(benchmark::State& state) { Redraw_Frames<true, true>(state); }
 
 // Image size, then the plot it gives.
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -127,5 +188,20 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(Redraw)->Apply(Sizes);
 BENCHMARK(Redraw_No_Fade_Step)->Apply(Sizes);
+BENCHMARK(Redraw_Readouts)->Apply(Sizes);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qt_argc = 1;
+  QGuiApplication app(qt_argc, argv);
+  qtb::Qt_Text_Shapes text;  // text as the program draws it on the screen
+  Install_Text_Shapes(&text);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Install_Text_Shapes(nullptr);
+  return 0;
+}

@@ -8,6 +8,7 @@ std::vector<Complex> Na_Clbr_Data(Clbr_Points_Max), Aa_Clbr_E1(Clbr_Points_Max),
 
 std::string NA_Clbr_File, AA_Clbr_File, Last_Dir, Data_File_Name, BG_File_Name, AWG_File,
     Awg_Message;
+int32_t Awg_Msg_Countdown;
 
 Complex operator/(Complex a, Complex b) {
   if (std::fabs(b.re) >= std::fabs(b.im)) {

@@ -53,6 +53,8 @@ extern std::string Data_File_Name;  // data file on show
 extern std::string BG_File_Name;    // display name of the background oscillogram
 extern std::string AWG_File;        // generator program in use
 extern std::string Awg_Message;     // generator-program message shown on the generator panel
+// Seconds left to show Awg_Message; the supervisor counts it down while no FPGA load runs.
+extern int32_t Awg_Msg_Countdown;
 
 // Interpolates between two complex values in polar form (magnitude linearly, phase along the
 // shorter way round); t in [0, 1].

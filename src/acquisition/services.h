@@ -32,6 +32,8 @@ void Latch_Link_Statistics();
 // ---- The driver, as the GUI thread calls it ---------------------------------------------------
 // The open instrument's handle (null while none is open).
 extern std::atomic<FT_HANDLE> Usb_Handle;
+// The driver bridge is in use (its presence selects 4 ms polling).
+extern std::atomic<uint8_t> Wine_Driver;
 // The result of the last Usb_Open_Device (0 = open).
 extern std::atomic<int32_t> Usb_Status;
 // Loads the driver library, finds an instrument of the family, configures the link and stores

@@ -9,6 +9,7 @@
 #include "display/analyser_maths.h"
 #include "display/colors.h"
 #include "display/frame_painter.h"
+#include "display/screen_text.h"
 #include "display/services.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/plot_geometry.h"
@@ -301,4 +302,28 @@ void Analyser_Marker_Readouts(TMFrm& form, const Analyser_Sweep& sweep, std::vec
   if (na) Network_Readouts(form, fr, m, r);
   else if (form.Menu_Smith_Chart.Checked()) Smith_Readouts(m, sweep, r);
   else Antenna_Readouts(form, m, sweep, r);
+}
+
+void Draw_Analyser_Marker_Readouts(TMFrm& form, Screen_Text_Writer& writer, const Screen_Text_Layout& layout) {
+  static std::vector<Analyser_Readout> readouts;  // keeps its room between frames
+  Analyser_Marker_Readouts(form, {layout.F_Left, layout.Sweep_Span_Hz}, readouts);
+  std::string text;
+  for (const Analyser_Readout& r : readouts) {
+    int x = r.column == Readout_Column::L    ? layout.Col_L
+            : r.column == Readout_Column::C0 ? layout.Col[0]
+            : r.column == Readout_Column::C1 ? layout.Col[1]
+                                             : layout.Col[2];
+    for (int k = 0; k < r.shift; ++k) x = static_cast<int>(x + Plot_Div_X * 2.5);
+    const int y = r.row == 2 ? layout.Row_2 : layout.Row_3;
+    text = r.label;
+    text += r.value;
+    if (r.label.empty()) {
+      writer.Text(x, y, r.color, text);
+    } else if (r.color == Color_Markers) {
+      writer.Readout(x, y, text, r.label, r.label_color);
+    } else {
+      writer.Text(x, y, r.color, text);
+      writer.Text(x, y, r.label_color, r.label);
+    }
+  }
 }

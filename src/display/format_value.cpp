@@ -103,3 +103,7 @@ std::string Format_Value_Unit(double Value, int32_t Unit, int32_t Resolution, bo
   if (!Compact) return text + " " + unit_text;
   return text + (Unit == Unit_Voltage ? unit_text.substr(0, 1) : unit_text);
 }
+
+std::string Format_Short_Number(double value) {
+  return Format_Fixed(value, std::fabs(value - std::trunc(value)) < 0.01 ? 0 : 1);
+}

@@ -30,6 +30,13 @@ void Attach_Fade_Timer(TMFrm& form);
 // resolution of 10^(Resolution - 4) base units. Compact drops the blank (and for voltage all
 // but the prefix letter).
 std::string Format_Value_Unit(double Value, int32_t Unit, int32_t Resolution, bool Compact);
+// A value with no decimals when its fractional part is below 0.01 in magnitude, else with one
+// (the Smith chart's labels, the antenna analyser's reference impedance). NaN gives "NAN".
+std::string Format_Short_Number(double value);
+
+// The x in the generator panel's frequency label that splits its left value (sweep start,
+// pulse width) from its right one (sweep stop, pulse period); written by Update_Gen_Labels.
+extern int32_t Label_F_Split_X;
 
 // ---- The colour table (colors.h) -------------------------------------------------------------
 // Sets every analyser colour to the entry it follows (after the stored entries were read).

@@ -7,6 +7,7 @@
 
 #include "display/colors.h"
 #include "display/plot_math.h"
+#include "display/services.h"
 #include "main_window/model/plot_geometry.h"
 #include "platform/canvas/canvas.h"
 #include "platform/int_convert.h"
@@ -60,11 +61,6 @@ std::vector<Canvas_Point> trace_points;
 }  // namespace
 
 Complex Gamma_From_Z(Complex z) { return (z - Complex(1, 0)) / (z + Complex(1, 0)); }
-
-std::string Format_Short_Number(double value) {
-  const double frac = value - std::trunc(value);
-  return Format_Fixed(value, std::fabs(frac) < 0.01 ? 0 : 1);
-}
 
 void Draw_Smith_Chart(Canvas& c, double r0) {
   const Chart_Geometry g = Geometry();

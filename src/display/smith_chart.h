@@ -13,9 +13,6 @@ class Canvas;
 
 // (z - 1) / (z + 1): the reflection coefficient of a normalised impedance z.
 Complex Gamma_From_Z(Complex z);
-// No decimals when the fractional part is below 0.01 in magnitude, else one (fixed notation,
-// the program's decimal separator).
-std::string Format_Short_Number(double value);
 // Where a reflection coefficient lies on the chart of the current plot (the unit circle fills
 // the plot's height, or 0.9 of its width when the plot is tall and narrow), each coordinate
 // clamped to -16384 .. 16383.

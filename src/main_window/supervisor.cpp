@@ -17,7 +17,6 @@
 #include "platform/ui_services.h"
 
 uint8_t Warn_Low_Supply, Warn_Sys_Clbr, Warn_Zero_Clbr;
-int32_t Awg_Msg_Countdown;
 
 namespace {
 

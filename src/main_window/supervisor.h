@@ -14,9 +14,6 @@ class TMFrm;
 extern uint8_t Warn_Low_Supply, Warn_Sys_Clbr, Warn_Zero_Clbr;
 void Arm_One_Time_Warnings();
 
-// Ticks left to show the generator program's message; counted down while no FPGA load runs.
-extern int32_t Awg_Msg_Countdown;
-
 // A file's modification time in nanoseconds, or -1 when it does not exist.
 int64_t File_Age(const std::string& path);
 

@@ -120,6 +120,18 @@ bool Set_Decimal_Separator(char separator) {
   return true;
 }
 
+namespace {
+std::atomic<char> thousands_separator{0};
+}  // namespace
+
+char Thousands_Separator() {
+  const char c = thousands_separator.load(std::memory_order_relaxed);
+  if (c != 0) return c;
+  return Decimal_Separator() == ',' ? ' ' : ',';
+}
+
+void Set_Thousands_Separator(char separator) { thousands_separator.store(separator, std::memory_order_relaxed); }
+
 char User_Locale_Decimal_Separator() {
   const locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
   if (user == static_cast<locale_t>(nullptr)) return '.';
@@ -146,6 +158,36 @@ std::string Format_Fixed(double value, int decimals, char separator) {
   std::replace(text.begin(), text.end(), '.', separator);
   const bool shows_non_zero = text.find_first_of("123456789") != std::string::npos;
   return value < 0 && shows_non_zero ? "-" + text : text;
+}
+
+std::string Format_Number(double value, int precision, int decimals) {
+  if (!std::isfinite(value)) return Format_Fixed(value, 0);
+  precision = std::clamp(precision, 1, 15);
+  decimals = std::clamp(decimals, 0, Max_Fixed_Decimals);
+  const double a = std::fabs(value);
+  // Integer digits of the value rounded to `precision` significant digits.
+  int exponent = a == 0 ? 0 : static_cast<int>(std::floor(std::log10(a)));
+  if (a != 0) {
+    const std::string probe = Format_Fixed(a / std::pow(10.0, exponent), precision - 1, '.');
+    if (probe.rfind("10", 0) == 0) ++exponent;  // 9.99995 rounded up to 10.0000
+  }
+  if (exponent + 1 > precision) {
+    std::string mantissa = Format_Fixed(value / std::pow(10.0, exponent), precision - 1);
+    return mantissa + "E+" + std::to_string(exponent);
+  }
+  // Digits past the last significant one print as zeros.
+  const int shown = std::min(decimals, std::max(0, precision - 1 - exponent));
+  std::string text = Format_Fixed(value, shown);
+  if (decimals > shown) {
+    if (shown == 0) text += Decimal_Separator();
+    text.append(static_cast<size_t>(decimals - shown), '0');
+  }
+  const size_t begin = text[0] == '-' ? 1 : 0;
+  size_t end = text.find(Decimal_Separator());
+  if (end == std::string::npos) end = text.size();
+  const char group = Thousands_Separator();
+  for (size_t i = end; i > begin + 3; i -= 3) text.insert(i - 3, 1, group);
+  return text;
 }
 
 bool Parse_Float(std::string_view text, double& value) {

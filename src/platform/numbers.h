@@ -20,6 +20,11 @@ bool Set_Decimal_Separator(char separator);
 // touching the process locale; '.' when that locale is unknown or its radix is neither '.' nor ','.
 char User_Locale_Decimal_Separator();
 
+// The program's thousands separator of number-format texts: 0 (the default) follows the decimal
+// separator, a blank with ',' and ',' with '.'; any other character is used as it is.
+char Thousands_Separator();
+void Set_Thousands_Separator(char separator);
+
 // Called once, right after the QApplication exists: takes the program's decimal separator from the
 // user's locale, then sets the process's LC_NUMERIC to "C".
 void Init_Number_Format();
@@ -31,6 +36,12 @@ void Init_Number_Format();
 constexpr int Max_Fixed_Decimals = 18;
 std::string Format_Fixed(double value, int decimals);                  // program's separator
 std::string Format_Fixed(double value, int decimals, char separator);  // explicit separator
+
+// Number format: the value rounded to `precision` significant digits (1..15), shown with exactly
+// `decimals` decimals and its integer digits grouped by three with the thousands separator. A
+// value with more integer digits than `precision` is shown in exponent form (1.2346E+12).
+// NaN gives "NAN", infinities "INF" / "-INF".
+std::string Format_Number(double value, int precision, int decimals);
 
 // Parses a whole user text as a finite decimal number: blanks around it, an optional sign, digits
 // with at most one separator (the program's, or `separator`), an optional exponent (e/E, sign,

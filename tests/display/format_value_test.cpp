@@ -122,6 +122,16 @@ TEST_P(FormatValueUnit, ExtremeArgumentsStayBounded) {
   Expect_Texts(std::begin(cases), std::end(cases), GetParam());
 }
 
+TEST_P(FormatValueUnit, ShortNumbers) {
+  const std::pair<double, const char*> cases[] = {{50, "50"}, {75.004, "75"}, {12.5, "12.5"}, {-0.26, "-0.3"},
+                                                  {49.995, "50.0"}, {0, "0"}};
+  for (const auto& [value, text] : cases) {
+    std::string want = text;
+    std::replace(want.begin(), want.end(), '.', GetParam());
+    EXPECT_EQ(Format_Short_Number(value), want) << value;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSeparators, FormatValueUnit, ::testing::Values('.', ','),
                          [](const auto& info) { return info.param == '.' ? "Point" : "Comma"; });
 

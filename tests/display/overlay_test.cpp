@@ -3,6 +3,7 @@
 // codes a pixel).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -185,7 +186,11 @@ TEST_F(Overlay_Test, TheOverlayFillsTheMarginsThenFramesAndMarksThePlot) {
   EXPECT_EQ(rc.Calls[4].color, Color_Grid_Frame);
   // Trigger levels of A2 then A1, then their zero arrows; D2's label.
   EXPECT_EQ(Polygon_Colors(rc), (std::vector<int32_t>{Color_CH_A2, Color_CH_A1, Color_CH_A2, Color_CH_A1}));
-  EXPECT_EQ(rc.Texts(), std::vector<std::string>{"D2"});
+  // The readouts come before the handles: D2's label is the last text.
+  const auto texts = rc.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "D2");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "D2"), 1);
 }
 
 TEST_F(Overlay_Test, ABackgroundAddsItsDimmedMarkersBeforeTheLiveOnes) {
@@ -216,10 +221,13 @@ TEST_F(Overlay_Test, WithASpectrumOnlyADraggedLevelBringsTheHandlesBack) {
     Recording_Canvas rc;
     Paint_Overlay(*f, rc);
     EXPECT_EQ(rc.Of_Kind(Canvas_Call_Kind::Polygon).size(), drag ? 2u : 0u);
-    const auto texts = rc.Texts();
-    ASSERT_EQ(texts.size(), 17u);  // the dB labels; no digital label over a spectrum
+    // The dB labels come last, after the readouts; no digital label over a spectrum.
+    const auto all = rc.Texts();
+    ASSERT_GE(all.size(), 17u);
+    const std::vector<std::string> texts(all.end() - 17, all.end());
     EXPECT_EQ(texts[0], "0");
     EXPECT_EQ(texts[16], "-80");
+    EXPECT_EQ(std::count(all.begin(), all.end(), "D1"), 0);
   }
 }
 

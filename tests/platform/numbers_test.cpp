@@ -62,6 +62,35 @@ std::optional<double> Parsed(const char* text, char separator) {
   return v;
 }
 
+TEST(FormatNumber, SignificantDigitsDecimalsAndThousands) {
+  struct Case {
+    double value;
+    int precision, decimals;
+    char decimal, thousands;  // thousands 0: the default for the decimal separator
+    const char* text;
+  };
+  const Case cases[] = {
+      {1234567, 15, 0, '.', 0, "1,234,567"},
+      {1234567, 15, 0, ',', 0, "1 234 567"},
+      {791.45208912, 5, 2, '.', 0, "791.45"},
+      {1234.5678, 5, 2, '.', 0, "1,234.60"},  // past the fifth digit: zeros
+      {-1234.5678, 5, 2, ',', ' ', "-1 234,60"},
+      {66, 15, 1, '.', 0, "66.0"},
+      {999.999, 5, 2, '.', 0, "1,000.00"},
+      {0, 5, 2, '.', 0, "0.00"},
+      {123456.7, 5, 2, '.', 0, "1.2346E+5"},  // more integer digits than the precision
+      {99999.7, 5, 2, '.', 0, "1.0000E+5"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Set_Decimal_Separator(c.decimal));
+    Set_Thousands_Separator(c.thousands);
+    EXPECT_EQ(Format_Number(c.value, c.precision, c.decimals), c.text) << c.value;
+  }
+  EXPECT_EQ(Format_Number(std::nan(""), 5, 2), "NAN");
+  Set_Decimal_Separator('.');
+  Set_Thousands_Separator(0);
+}
+
 TEST(ParseFloat, TakesTheWholeTextWithTheGivenSeparator) {
   const struct { const char* text; char sep; std::optional<double> want; } cases[] = {
       {"12,5", ',', 12.5},   {"12.5", ',', std::nullopt}, {"12.5", '.', 12.5},

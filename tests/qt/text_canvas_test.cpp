@@ -2,7 +2,10 @@
 
 #include <QFileInfo>
 #include <QFontInfo>
+#include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "platform/canvas/bitmap.h"
 #include "platform/qt/qt_text_canvas.h"
@@ -204,6 +207,47 @@ TEST_F(Qt_Canvas, OpaqueTextFillsItsCellWithTheBrushAndTransparentTextDoesNot) {
   EXPECT_GE(ink.top, 7);
   EXPECT_LE(ink.bottom, 7 + cell - 1);
   Expect_Top_Bytes_Clear();
+}
+
+// Texts are rasterised once and blended again from what was kept: a repeat, another colour or
+// another place draws the same glyphs, clipped at the bitmap's edges.
+TEST_F(Qt_Canvas, AKeptTextDrawsTheSameGlyphsInAnyColourAndPlace) {
+  c.Font.Height = -13;
+  c.Brush.Style = Brush_Style::Clear;
+  c.Font.Color = Ink;
+  c.TextOut(3, 5, "Vrms = 1 V");
+  std::vector<uint32_t> first;
+  for (int y = 0; y < bmp.Height(); ++y) first.insert(first.end(), bmp.Row(y), bmp.Row(y) + bmp.Width());
+  const size_t kept = shapes.Rendered_Count();
+  bmp.Fill(raster::Pixel_Of(Background));
+  c.TextOut(3, 5, "Vrms = 1 V");
+  EXPECT_EQ(shapes.Rendered_Count(), kept);  // not laid out again
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) ASSERT_EQ(bmp.Row(y)[x], first[static_cast<size_t>(y * bmp.Width() + x)]);
+  // Another colour: the fully covered pixels take it, nothing else moves.
+  bmp.Fill(raster::Pixel_Of(Background));
+  c.Font.Color = Pen;
+  c.TextOut(3, 5, "Vrms = 1 V");
+  EXPECT_EQ(Where(Pen).count, std::count(first.begin(), first.end(), raster::Pixel_Of(Ink)));
+  EXPECT_EQ(Where(Ink).count, 0);
+  // Shifted by (-10, -8): the same ink, cut at the top-left edges.
+  bmp.Fill(raster::Pixel_Of(Background));
+  c.Font.Color = Ink;
+  c.TextOut(-7, -3, "Vrms = 1 V");
+  for (int y = 0; y + 8 < bmp.Height(); ++y)
+    for (int x = 0; x + 10 < bmp.Width(); ++x)
+      ASSERT_EQ(bmp.Row(y)[x], first[static_cast<size_t>((y + 8) * bmp.Width() + x + 10)]) << x << "," << y;
+  Expect_Top_Bytes_Clear();
+  // Another wording is laid out once more; the width comes from the same store.
+  EXPECT_EQ(c.TextWidth("Vrms = 1 V"), c.TextWidth(std::string("Vrms = 1 V")));
+  c.TextOut(0, 20, "Vrms = 2 V");
+  EXPECT_EQ(shapes.Rendered_Count(), kept + 1);
+}
+
+TEST_F(Qt_Canvas, TheStoreOfKeptTextsIsBounded) {
+  for (size_t i = 0; i <= qtb::Qt_Text_Shapes::Max_Rendered + 10; ++i) c.TextWidth("F = " + std::to_string(i));
+  EXPECT_LE(shapes.Rendered_Count(), qtb::Qt_Text_Shapes::Max_Rendered);
+  EXPECT_GT(shapes.Rendered_Count(), 0u);
 }
 
 TEST_F(Qt_Canvas, NoTextOrRoundShapesOnTheFadeCodeBitmap) {

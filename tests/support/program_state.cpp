@@ -24,6 +24,7 @@
 #include "display/frame_painter.h"
 #include "display/overlay.h"
 #include "display/persistence.h"
+#include "display/services.h"
 #include "display/trace.h"
 #include "files/recorder.h"
 #include "main_window/model/plot_geometry.h"
@@ -163,6 +164,8 @@ void Keep_Display(Kept_Values& k) {
   k.Keep(Fade_Step); k.Keep(Fade_Done); k.Keep(Fade_Countdown);
   // trace.h
   k.Keep(Sinc_Used);
+  // services.h
+  k.Keep(Label_F_Split_X);
 }
 
 // files

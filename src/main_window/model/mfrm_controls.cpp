@@ -308,8 +308,8 @@ void TMFrm_Controls::Build_View_Menu() {
   Item(Menu_View_, Menu_TrigPosL, "Trig. Position");
   Item(Menu_View_, Menu_Smpl_Info, "Sampling Info", ctl::Ctrl('Y'));
   Item(Menu_View_, Menu_Extra_Info, "Extra Info", ctl::Ctrl('I'));
-  Item(Menu_View_, Menu_USB_Stat, "USB Statistics");
-  Item(Menu_View_, Menu_ETS_Stat, "ETS Statistics");
+  Item(Menu_View_, Menu_USB_Stat, "USB Debug Data");
+  Item(Menu_View_, Menu_ETS_Stat, "ETS Debug Data");
   Item(Menu_View_, Menu_Trig_T, "Trig. Event Time", ctl::Ctrl('E'));
   Menu_USB_Stat.Set_Visible(false);  // debug mode only
   Menu_ETS_Stat.Set_Visible(false);

@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/int_convert.h"
 
@@ -30,6 +31,9 @@ int Round_In(double v, int lo, int hi, int fallback) {
   const int64_t r = Round_To_Int(v);
   return r == INT64_MIN || r < lo || r > hi ? fallback : static_cast<int>(r);
 }
+
+// The largest ink kept for one text (a longer one is measured but not drawn).
+constexpr int64_t Max_Ink_Pixels = int64_t{1} << 24;
 
 bool Usable(const raster::Surface& s) { return s.bits && s.width > 0 && s.height > 0; }
 
@@ -119,7 +123,8 @@ QString Screen_Font_Family() {
 Qt_Text_Shapes::Qt_Text_Shapes() { Screen_Font_Family(); }
 
 const Qt_Text_Shapes::Resolved& Qt_Text_Shapes::Resolve(const Canvas_Font& f) {
-  if (have_last_ && f == last_) return resolved_;
+  for (const Entry& e : cache_)
+    if (e.used && e.height == f.Height && e.bold == f.Bold && e.name == f.Name) return e.resolved;
   const QString name = QString::fromStdString(f.Name);
   QFont font(QFontDatabase::hasFamily(name) ? name : QString(Fallback_Font_Family));
   font.setBold(f.Bold);
@@ -135,38 +140,92 @@ const Qt_Text_Shapes::Resolved& Qt_Text_Shapes::Resolve(const Canvas_Font& f) {
     font.setPixelSize(px);
   }
   const Cell c = Cell_Px(cm, px);
-  resolved_ = {font, c.ascent, c.height};
-  last_ = f;
-  have_last_ = true;
-  return resolved_;
+  Entry& e = cache_[next_];
+  next_ = (next_ + 1) % cache_.size();
+  e = Entry{f.Name, f.Height, f.Bold, true, Resolved{font, c.ascent, c.height, QFontMetrics(font)}};
+  return e.resolved;
+}
+
+const Qt_Text_Shapes::Rendered& Qt_Text_Shapes::Render(const Canvas_Font& font, std::string_view text) {
+  key_.clear();
+  key_ += font.Name;
+  key_ += '\0';
+  key_.append(reinterpret_cast<const char*>(&font.Height), sizeof font.Height);
+  key_ += font.Bold ? '1' : '0';
+  key_.append(text);
+  if (const auto it = rendered_.find(key_); it != rendered_.end()) return it->second;
+  if (rendered_.size() >= Max_Rendered) rendered_.clear();
+
+  const Resolved& r = Resolve(font);
+  const QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  Rendered out;
+  out.width = r.metrics.horizontalAdvance(t);
+  // Ink may stand out of the cell (overhangs, synthetic bold).
+  const QRect ink = r.metrics.boundingRect(t).translated(0, r.ascent).adjusted(-2, -2, 2, 2);
+  if (!ink.isEmpty() && int64_t{ink.width()} * ink.height() <= Max_Ink_Pixels) {
+    QImage img(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter p(&img);
+      p.setFont(r.font);
+      p.setPen(Qt::white);
+      p.drawText(QPoint(-ink.left(), r.ascent - ink.top()), t);
+    }
+    out.ink_left = ink.left();
+    out.ink_top = ink.top();
+    out.ink_width = ink.width();
+    out.ink_height = ink.height();
+    out.coverage.resize(static_cast<size_t>(ink.width()) * static_cast<size_t>(ink.height()));
+    for (int yy = 0; yy < ink.height(); ++yy) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(yy));
+      for (int xx = 0; xx < ink.width(); ++xx)
+        out.coverage[static_cast<size_t>(yy) * static_cast<size_t>(ink.width()) + static_cast<size_t>(xx)] =
+            static_cast<uint8_t>(qAlpha(row[xx]));
+    }
+  }
+  return rendered_.emplace(key_, std::move(out)).first->second;
 }
 
 int Qt_Text_Shapes::Text_Width(const Canvas_Font& font, std::string_view text) {
   if (text.empty()) return 0;
-  const QFontMetrics m(Resolve(font).font);
-  return m.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return Render(font, text).width;
 }
 
 void Qt_Text_Shapes::Text_Out(const raster::Surface& s, int x, int y, std::string_view text,
                               const Canvas_Font& font, const Canvas_Brush& brush) {
   if (!Usable(s) || text.empty()) return;
-  const Resolved& r = Resolve(font);
-  const QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  const QFontMetrics m(r.font);
-  const int width = m.horizontalAdvance(t);
-  const QRect cell = Box(x, y, int64_t{x} + width, int64_t{y} + r.cell_height);
-  // Ink may stand out of the cell (overhangs, synthetic bold).
-  const QRect ink = m.boundingRect(t).translated(cell.left(), cell.top() + r.ascent).adjusted(-2, -2, 2, 2);
-  if (!Near(s, ink.left(), ink.top(), ink.right() + 1, ink.bottom() + 1)) return;
-  QImage img = Image_Of(s);
-  {
-    QPainter p(&img);
-    if (brush.Style == Brush_Style::Solid) p.fillRect(cell, Qt_Color(brush.Color));
-    p.setFont(r.font);
-    p.setPen(Qt_Color(font.Color));
-    p.drawText(QPoint(cell.left(), cell.top() + r.ascent), t);
+  const Rendered& t = Render(font, text);
+  const int cell_height = Resolve(font).cell_height;
+  const int64_t ink_x = int64_t{x} + t.ink_left, ink_y = int64_t{y} + t.ink_top;
+  if (!Near(s, static_cast<int>(std::clamp<int64_t>(ink_x, INT32_MIN, INT32_MAX)),
+            static_cast<int>(std::clamp<int64_t>(ink_y, INT32_MIN, INT32_MAX)),
+            static_cast<int>(std::clamp<int64_t>(ink_x + t.ink_width, INT32_MIN, INT32_MAX)),
+            static_cast<int>(std::clamp<int64_t>(ink_y + t.ink_height, INT32_MIN, INT32_MAX))))
+    return;
+  if (brush.Style == Brush_Style::Solid) {
+    const QRect cell = Box(x, y, int64_t{x} + t.width, int64_t{y} + cell_height);
+    raster::Fill_Rect(s, cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1, raster::Pixel_Of(brush.Color));
   }
-  Clear_Top_Bytes(s, cell.united(ink));
+  // The kept coverage blended in the font's colour, clipped to the surface.
+  const uint32_t ink = raster::Pixel_Of(font.Color);
+  const uint32_t ir = (ink >> 16) & 0xFF, ig = (ink >> 8) & 0xFF, ib = ink & 0xFF;
+  const int64_t x0 = std::max<int64_t>(ink_x, 0), x1 = std::min<int64_t>(ink_x + t.ink_width, s.width);
+  const int64_t y0 = std::max<int64_t>(ink_y, 0), y1 = std::min<int64_t>(ink_y + t.ink_height, s.height);
+  for (int64_t py = y0; py < y1; ++py) {
+    uint32_t* row = s.bits + py * s.stride;
+    const uint8_t* cov = t.coverage.data() + (py - ink_y) * t.ink_width - ink_x;
+    for (int64_t px = x0; px < x1; ++px) {
+      const uint32_t a = cov[px];
+      if (a == 0) continue;
+      const uint32_t d = row[px];
+      if (a == 255) {
+        row[px] = ink;
+        continue;
+      }
+      auto mix = [a](uint32_t src, uint32_t dst) { return (src * a + dst * (255 - a) + 127) / 255; };
+      row[px] = mix(ir, (d >> 16) & 0xFF) << 16 | mix(ig, (d >> 8) & 0xFF) << 8 | mix(ib, d & 0xFF);
+    }
+  }
 }
 
 void Qt_Text_Shapes::Ellipse(const raster::Surface& s, int x1, int y1, int x2, int y2,

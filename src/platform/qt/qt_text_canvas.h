@@ -1,9 +1,20 @@
 // Text, ellipses and pies of the bitmap canvases, drawn by QPainter on a QImage over the
 // bitmap's own pixels. The only part of the display that uses Qt; it needs a QGuiApplication.
+//
+// A text is laid out and rasterised once per font and wording: its coverage (grey levels of
+// the glyphs) is kept, and drawing it again only blends the kept coverage in the font's colour
+// over the bitmap. The readouts repeat most of their texts from frame to frame, and laying a
+// text out takes far longer than blending it.
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/canvas/canvas.h"
 
@@ -26,17 +37,41 @@ class Qt_Text_Shapes final : public Text_Shapes {
   void Pie(const raster::Surface& s, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
            int y4, const Canvas_Pen& pen, const Canvas_Brush& brush) override;
 
-  // The Qt font of a canvas font, with the ascent and the cell height it has.
+  // The Qt font of a canvas font (its colour aside), with the ascent and the cell height it has
+  // and its metrics.
   struct Resolved {
     QFont font;
     int ascent = 0, cell_height = 0;
+    QFontMetrics metrics{QFont()};
   };
   const Resolved& Resolve(const Canvas_Font& font);
 
+  // A text as drawn: its advance, and its ink (with a margin) relative to the top-left corner of
+  // its cell as a coverage of 0..255 per pixel, row by row.
+  struct Rendered {
+    int width = 0;
+    int ink_left = 0, ink_top = 0, ink_width = 0, ink_height = 0;
+    std::vector<uint8_t> coverage;
+  };
+  const Rendered& Render(const Canvas_Font& font, std::string_view text);
+  // Texts kept; the whole store is dropped when it reaches the limit.
+  static constexpr size_t Max_Rendered = 2048;
+  size_t Rendered_Count() const { return rendered_.size(); }
+
  private:
-  Canvas_Font last_;
-  Resolved resolved_;
-  bool have_last_ = false;
+  // The fonts resolved last (finding a font asks the system's font configuration, which takes
+  // far longer than drawing a text): a few, as the painters switch between a few sizes.
+  struct Entry {
+    std::string name;
+    int height = 0;
+    bool bold = false;
+    bool used = false;
+    Resolved resolved;
+  };
+  std::array<Entry, 8> cache_;
+  size_t next_ = 0;
+  std::unordered_map<std::string, Rendered> rendered_;
+  std::string key_;  // the key being looked up, kept to spare an allocation per text
 };
 
 }  // namespace qtb
