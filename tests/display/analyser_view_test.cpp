@@ -10,6 +10,7 @@
 
 #include "display/analyser_graphs.h"
 #include "display/analyser_readouts.h"
+#include "display/screen_text.h"
 #include "display/services.h"
 #include "display/smith_chart.h"
 #include "painter_fixture.h"
@@ -283,6 +284,56 @@ TEST_F(Analyser_View_Test, SmithTableAtTheResonance) {
   EXPECT_EQ(Value(Readouts(), "R.L. = "), "0.00 dB");
   View_Start = 20;
   for (const Analyser_Readout& r : Readouts()) EXPECT_EQ(r.value, "...") << r.label;
+}
+
+TEST_F(Analyser_View_Test, ReadoutsStandInTheTextGrid) {
+  Sweep(2, [](double fr) { return Gamma_50(Rlc(fr)); });
+  f->Menu_Markers_1.Set_Checked(true);
+  Marker_x = Marker_At(100);
+  const Screen_Text_Layout g = Make_Screen_Text_Layout(*f);
+  Recording_Canvas rc;
+  Draw_Screen_Text(*f, rc);
+  // Each readout whole in the marker colour, its label again in the graph's colour.
+  auto at = [&](std::string_view prefix) {
+    for (size_t k = 0; k + 1 < rc.Calls.size(); ++k) {
+      const Canvas_Call& c = rc.Calls[k];
+      if (c.kind == Canvas_Call_Kind::TextOut && c.text.starts_with(prefix) && c.text.size() > prefix.size())
+        return k;
+    }
+    return rc.Calls.size();
+  };
+  const struct {
+    const char* label;
+    int x;
+    int32_t label_color;
+  } cells[] = {{"SWR = ", g.Col_L, Color_AA_SWR},
+               {"Rs = ", g.Col[0], Color_AA_Rs},
+               {"Xs = ", static_cast<int>(g.Col[0] + Plot_Div_X * 2.5), Color_AA_Xs},
+               {"Cs = ", static_cast<int>(static_cast<int>(g.Col[0] + Plot_Div_X * 2.5) + Plot_Div_X * 2.5),
+                Color_AA_Xs}};
+  for (const auto& cell : cells) {
+    SCOPED_TRACE(cell.label);
+    const size_t k = at(cell.label);
+    ASSERT_LT(k, rc.Calls.size());
+    EXPECT_EQ(rc.Calls[k].points[0], (Canvas_Point{cell.x, g.Row_3}));
+    EXPECT_EQ(rc.Calls[k].font.Color, Color_Markers);
+    const Canvas_Call& label = rc.Calls[k + 1];
+    EXPECT_EQ(label.text, cell.label);
+    EXPECT_EQ(label.points[0], rc.Calls[k].points[0]);
+    EXPECT_EQ(label.font.Color, cell.label_color);
+  }
+  // The Smith chart's table on Row_2 and Row_3 in the grid-frame colour.
+  f->Menu_Smith_Chart.Set_Checked(true);
+  View_Start = Resonance_Index() + 1;
+  Recording_Canvas smith;
+  Draw_Screen_Text(*f, smith);
+  rc = smith;
+  const size_t k = at("SWR = ");
+  ASSERT_LT(k, rc.Calls.size());
+  EXPECT_EQ(rc.Calls[k].text, "SWR = 2.00");
+  EXPECT_EQ(rc.Calls[k].points[0], (Canvas_Point{g.Col_L, g.Row_2}));
+  EXPECT_EQ(rc.Calls[k].font.Color, Color_Grid_Frame);
+  EXPECT_EQ(rc.Calls[k + 1].font.Color, Color_AA_SWR);
 }
 
 TEST_F(Analyser_View_Test, GraphReadoutsFollowTheMarkers) {

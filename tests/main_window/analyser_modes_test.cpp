@@ -3,6 +3,7 @@
 // worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -13,7 +14,9 @@
 #include "display/analyser_maths.h"
 #include "display/analyser_readouts.h"
 #include "display/frame_painter.h"
+#include "display/screen_text.h"
 #include "display/services.h"
+#include "support/recording_canvas.h"
 #include "link_fixture.h"
 #include "platform/numbers.h"
 
@@ -113,6 +116,11 @@ TEST_F(Analyser_Modes, AntennaAnalyserReadsTheSeriesRLC) {
   Redraw();
   EXPECT_EQ(View_Start, resonance);
   EXPECT_EQ(Value("SWR = "), "2.00");
+  Recording_Canvas rc;
+  Draw_Screen_Text(*f, rc);  // as the overlay draws them, from the screen text's sweep values
+  const std::vector<std::string> texts = rc.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "SWR = 2.00"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Rs = " + Format_Value_Unit(25, 5, -3, false)), texts.end());
   EXPECT_EQ(Value("Rs = "), Format_Value_Unit(25, 5, -3, false));
   // Constant R = 25 ohm, normalised 0.5: every point lies on that resistance circle.
   for (int i = 0; i < n; ++i) {
