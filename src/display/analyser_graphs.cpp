@@ -148,7 +148,7 @@ void Draw_Analyser_Curves(TMFrm& form, Canvas& c) {
       const NA_Values v = NA_Point_Values(Complex(re, im), gain);
       if (!(v.a > 0)) continue;
       codes[NA_Amp][i] = NA_Amplitude_Code(v.a, NA_Amp_Div);
-      codes[NA_Phase][i] = Phase_Code(Complex(re, im).Arg());
+      codes[NA_Phase][i] = Phase_Degrees_Code(v.phase_deg);
     }
     if (form.Menu_NA_Phase.Checked()) Draw_Curve(c, NA_Phase, Color_NA_Phase, count, m1, m2);
     if (form.Menu_NA_Ampl.Checked()) Draw_Curve(c, NA_Amp, Color_NA_Ampl, count, m1, m2);
@@ -158,37 +158,45 @@ void Draw_Analyser_Curves(TMFrm& form, Canvas& c) {
   if (smith) {  // the chart needs the reflection coefficients only
     for (int i = 0; i < count; ++i) {
       const double re = Analyser_Re[i], im = Analyser_Im[i];
-      if (Analyser_Point_Valid(re, im)) AA_Gamma[i] = AA_Gamma_Of(AA_Impedance(Complex(re, im)), AA_R0);
+      if (Analyser_Point_Valid(re, im)) AA_Gamma[i] = AA_Point_Values(Complex(re, im), AA_R0, 0).gamma;
     }
     const int marker = form.Menu_Markers_1.Checked() || form.Menu_Markers_2.Checked() ? View_Start : -1;
     Draw_Smith_Trace(c, AA_Gamma, std::min(fr.Analog_Count(), count), fr.Ring_Write_Pos(), Color_AA_SWR, marker);
     return;
   }
+  // Only the curves on show are computed: the rest keep "no point".
+  auto either = [](const ctl::Menu_Item& a, const ctl::Menu_Item& b) { return a.Checked() || b.Checked(); };
+  const bool show_xp = either(form.Menu_AA_G2_Xp, form.Menu_AA_G3_Xp), show_rp = either(form.Menu_AA_G2_Rp, form.Menu_AA_G3_Rp);
+  const bool show_ph = either(form.Menu_AA_G2_Ph, form.Menu_AA_G3_Ph), show_z = either(form.Menu_AA_G2_Z, form.Menu_AA_G3_Z);
+  const bool show_xs = either(form.Menu_AA_G2_Xs, form.Menu_AA_G3_Xs), show_rs = either(form.Menu_AA_G2_Rs, form.Menu_AA_G3_Rs);
+  const bool show_q = form.Menu_AA_G1_Q.Checked(), show_rl = form.Menu_AA_G1_RL.Checked();
+  const bool show_swr = form.Menu_AA_G1_SWR.Checked();
+  const unsigned parts = (show_swr ? AA_Reflection : 0u) | (show_rl ? AA_Return_Loss : 0u) |
+                         (show_ph || show_z ? AA_Polar : 0u) | (show_q || show_rp || show_xp ? AA_Parallel : 0u);
   for (int i = 0; i < count; ++i) {
     const double re = Analyser_Re[i], im = Analyser_Im[i];
     if (!Analyser_Point_Valid(re, im)) continue;
-    const AA_Values v = AA_Point_Values(Complex(re, im), AA_R0);
+    const AA_Values v = AA_Point_Values(Complex(re, im), AA_R0, parts);
     AA_Gamma[i] = v.gamma;
-    codes[AA_Q][i] = Q_Code(v.q, AA_Q_Scale);
-    codes[AA_Xp][i] = Ohm_Code(v.xp, AA_Imp_Scale);
-    codes[AA_Rp][i] = Ohm_Code(v.rp, AA_Imp_Scale);
-    codes[AA_Ph][i] = Phase_Degrees_Code(v.phase_deg);
-    codes[AA_Z][i] = Abs_Z_Code(v.abs_z, AA_Imp_Scale);
-    codes[AA_Xs][i] = Ohm_Code(v.xs, AA_Imp_Scale);
-    codes[AA_Rs][i] = Ohm_Code(v.rs, AA_Imp_Scale);
-    codes[AA_RL][i] = RL_Code_dB(v.rl_db);
-    codes[AA_SWR][i] = SWR_Code(v.swr, AA_SWR_Scale);
+    if (show_q) codes[AA_Q][i] = Q_Code(v.q, AA_Q_Scale);
+    if (show_xp) codes[AA_Xp][i] = Ohm_Code(v.xp, AA_Imp_Scale);
+    if (show_rp) codes[AA_Rp][i] = Ohm_Code(v.rp, AA_Imp_Scale);
+    if (show_ph) codes[AA_Ph][i] = Phase_Degrees_Code(v.phase_deg);
+    if (show_z) codes[AA_Z][i] = Abs_Z_Code(v.abs_z, AA_Imp_Scale);
+    if (show_xs) codes[AA_Xs][i] = Ohm_Code(v.xs, AA_Imp_Scale);
+    if (show_rs) codes[AA_Rs][i] = Ohm_Code(v.rs, AA_Imp_Scale);
+    if (show_rl) codes[AA_RL][i] = RL_Code_dB(v.rl_db);
+    if (show_swr) codes[AA_SWR][i] = SWR_Code(v.swr, AA_SWR_Scale);
   }
-  auto either = [](const ctl::Menu_Item& a, const ctl::Menu_Item& b) { return a.Checked() || b.Checked(); };
-  if (either(form.Menu_AA_G2_Xp, form.Menu_AA_G3_Xp)) Draw_Curve(c, AA_Xp, Color_AA_Xp, count, m1, m2);
-  if (either(form.Menu_AA_G2_Rp, form.Menu_AA_G3_Rp)) Draw_Curve(c, AA_Rp, Color_AA_Rp, count, m1, m2);
-  if (either(form.Menu_AA_G2_Ph, form.Menu_AA_G3_Ph)) Draw_Curve(c, AA_Ph, Color_NA_Phase, count, m1, m2);
-  if (either(form.Menu_AA_G2_Z, form.Menu_AA_G3_Z)) Draw_Curve(c, AA_Z, Color_AA_Z, count, m1, m2);
-  if (either(form.Menu_AA_G2_Xs, form.Menu_AA_G3_Xs)) Draw_Curve(c, AA_Xs, Color_AA_Xs, count, m1, m2);
-  if (either(form.Menu_AA_G2_Rs, form.Menu_AA_G3_Rs)) Draw_Curve(c, AA_Rs, Color_AA_Rs, count, m1, m2);
-  if (form.Menu_AA_G1_Q.Checked()) Draw_Curve(c, AA_Q, Color_AA_SWR, count, m1, m2);
-  if (form.Menu_AA_G1_RL.Checked()) Draw_Curve(c, AA_RL, Color_AA_SWR, count, m1, m2);
-  if (form.Menu_AA_G1_SWR.Checked()) Draw_Curve(c, AA_SWR, Color_AA_SWR, count, m1, m2);
+  if (show_xp) Draw_Curve(c, AA_Xp, Color_AA_Xp, count, m1, m2);
+  if (show_rp) Draw_Curve(c, AA_Rp, Color_AA_Rp, count, m1, m2);
+  if (show_ph) Draw_Curve(c, AA_Ph, Color_NA_Phase, count, m1, m2);
+  if (show_z) Draw_Curve(c, AA_Z, Color_AA_Z, count, m1, m2);
+  if (show_xs) Draw_Curve(c, AA_Xs, Color_AA_Xs, count, m1, m2);
+  if (show_rs) Draw_Curve(c, AA_Rs, Color_AA_Rs, count, m1, m2);
+  if (show_q) Draw_Curve(c, AA_Q, Color_AA_SWR, count, m1, m2);
+  if (show_rl) Draw_Curve(c, AA_RL, Color_AA_SWR, count, m1, m2);
+  if (show_swr) Draw_Curve(c, AA_SWR, Color_AA_SWR, count, m1, m2);
 }
 
 void Draw_dB_Axis(Canvas& c, int32_t db_per_div, bool return_loss, int32_t color) {

@@ -21,24 +21,28 @@ NA_Values NA_Point_Values(Complex h, double gain) {
   return v;
 }
 
-Complex AA_Impedance(Complex g) { return Complex(50, 0) * (Complex(1, 0) + g) / (Complex(1, 0) - g); }
-
-AA_Values AA_Point_Values(Complex g, double r0) {
+AA_Values AA_Point_Values(Complex g, double r0, unsigned parts) {
   AA_Values v;
-  v.z = AA_Impedance(g);
+  v.z = Complex(50, 0) * (Complex(1, 0) + g) / (Complex(1, 0) - g);
   v.rs = v.z.Re();
   v.xs = v.z.Im();
-  v.gamma = AA_Gamma_Of(v.z, r0);
-  const double rho = v.gamma.Abs();
-  // A NaN (an impedance that did not compute) counts as a full reflection.
-  v.rho = !(rho < 0.9999) ? 0.9999 : rho < 0.0001 ? 0.0001 : rho;
-  v.swr = (1 + v.rho) / (1 - v.rho);
-  v.rl_db = 20 * std::log10(v.rho);
-  v.abs_z = v.z.Abs();
-  v.phase_deg = v.abs_z == 0 ? 0 : v.z.Arg() * Degrees_Per_Radian;
-  v.xp = v.xs != 0 ? (v.rs * v.rs / (v.xs * v.xs) + 1) * v.xs : Analyser_Singular;
-  v.rp = v.rs != 0 ? (v.xs * v.xs / (v.rs * v.rs) + 1) * v.rs : Analyser_Singular;
-  v.q = v.rs != 0 ? std::fabs(v.xs / v.rs) : Analyser_Singular;
+  v.gamma = (v.z - Complex(r0, 0)) / (v.z + Complex(r0, 0));
+  if (parts & (AA_Reflection | AA_Return_Loss)) {
+    const double rho = v.gamma.Abs();
+    // A NaN (an impedance that did not compute) counts as a full reflection.
+    v.rho = !(rho < 0.9999) ? 0.9999 : rho < 0.0001 ? 0.0001 : rho;
+    v.swr = (1 + v.rho) / (1 - v.rho);
+    if (parts & AA_Return_Loss) v.rl_db = 20 * std::log10(v.rho);
+  }
+  if (parts & AA_Polar) {
+    v.abs_z = v.z.Abs();
+    v.phase_deg = v.abs_z == 0 ? 0 : v.z.Arg() * Degrees_Per_Radian;
+  }
+  if (parts & AA_Parallel) {
+    v.xp = v.xs != 0 ? (v.rs * v.rs / (v.xs * v.xs) + 1) * v.xs : Analyser_Singular;
+    v.rp = v.rs != 0 ? (v.xs * v.xs / (v.rs * v.rs) + 1) * v.rs : Analyser_Singular;
+    v.q = v.rs != 0 ? std::fabs(v.xs / v.rs) : Analyser_Singular;
+  }
   return v;
 }
 

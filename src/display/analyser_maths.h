@@ -36,10 +36,16 @@ struct AA_Values {
   double phase_deg = 0;  // angle of z; 0 for z = 0
   double rp = 0, xp = 0, q = 0;  // Analyser_Singular where Rs (Rp, Q) or Xs (Xp) is 0
 };
-AA_Values AA_Point_Values(Complex g, double r0);
-// Only the impedance (ohms) and the reflection coefficient against r0 of a point g.
-Complex AA_Impedance(Complex g);
-inline Complex AA_Gamma_Of(Complex z, double r0) { return (z - Complex(r0, 0)) / (z + Complex(r0, 0)); }
+// The parts of AA_Values a caller needs (z and gamma always come): the graphs of a frame ask
+// only for the curves on show.
+enum AA_Parts : unsigned {
+  AA_Reflection = 1,  // rho, swr
+  AA_Return_Loss = 2,  // rl_db (with rho)
+  AA_Polar = 4,        // abs_z, phase_deg
+  AA_Parallel = 8,     // rp, xp, q
+  AA_All = 15,
+};
+AA_Values AA_Point_Values(Complex g, double r0, unsigned parts = AA_All);
 
 // Equivalent component of a reactance x (ohms) at w = 2 pi f: a capacitance in pF for x < 0,
 // else an inductance in nH. False (nothing to show) when w is 0 or not a number.
