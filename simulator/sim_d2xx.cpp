@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "acquisition/d2xx.h"
+#include "sim_frontend.h"
 #include "sim_instrument.h"
 
 namespace {
@@ -115,30 +116,11 @@ sim::Uart_Line Read_Uart(const char* v) {
   return u;
 }
 
-// "through", "lowpass,<corner Hz>" or "load,<ohms>[,<farads>]"; anything else: through.
+// The analyser's connection (anything unknown: through) and its front end.
 sim::Analyser_Response Read_Analyser(const char* v) {
   sim::Analyser_Response a;
-  if (!v) return a;
-  if (sim::Parse_Load(v, a.model)) {
-    a.kind = sim::Analyser_Response::Kind::Model;
-    return a;
-  }
-  const std::vector<std::string> parts = Split(v, ',');
-  const auto number = [&](size_t i, double fallback) {
-    if (i >= parts.size()) return fallback;
-    char* end = nullptr;
-    const double x = std::strtod(parts[i].c_str(), &end);
-    return *end || !(x >= 0) ? fallback : x;
-  };
-  if (parts[0] == "lowpass") {
-    a.kind = sim::Analyser_Response::Kind::Low_Pass;
-    a.corner_hz = number(1, 1e6);
-    if (!(a.corner_hz > 0)) a.corner_hz = 1e6;
-  } else if (parts[0] == "load") {
-    a.kind = sim::Analyser_Response::Kind::Load;
-    a.ohms = number(1, 50);
-    a.farads = number(2, 0);
-  }
+  a.front_end = Env_Has_Word("KORVIX_SIM_FRONTEND", "real");
+  if (v) sim::Parse_Analyser(v, a);
   return a;
 }
 
@@ -155,6 +137,7 @@ sim::Options Read_Options(const std::string& description) {
   o.inputs.a1_freq_hz = Env_Double("KORVIX_SIM_A1_HZ", sim::A1_Freq_Hz);
   o.inputs.uart = Read_Uart(std::getenv("KORVIX_SIM_D1_UART"));
   o.inputs.analyser = Read_Analyser(std::getenv("KORVIX_SIM_ANALYSER"));
+  if (const char* file = std::getenv("KORVIX_SIM_ANALYSER_FILE")) o.inputs.analyser_file = file;
   o.rotate = Env_Number("KORVIX_SIM_ROTATE", 0) != 0;
   o.garble_every = static_cast<unsigned>(Env_Number("KORVIX_SIM_GARBLE", 0));
   return o;

@@ -9,6 +9,7 @@
 #include "acquisition/link_format.h"
 #include "acquisition/range_codes.h"
 #include "acquisition/register_image.h"
+#include "sim_frontend.h"
 
 namespace sim {
 namespace {
@@ -72,37 +73,34 @@ int Logic_Level(const Inputs& in, int d, double t) {
 
 // The receiver's reading at f: the network analyser's transfer, or for a load the bridge
 // voltage whose reflection the antenna analyser reads with A1's scale and the generator's
-// amplitude.
-std::complex<double> Receiver_Value(const Inputs& in, const Register_Space& r, double uv_per_div_a1,
+// amplitude; both through the front end.
+std::complex<double> Receiver_Value(const Analyser_Response& a, const Register_Space& r, double uv_per_div_a1,
                                     double f) {
-  const Analyser_Response& a = in.analyser;
   using C = std::complex<double>;
-  // The bridge voltage of a reflection, on A1's scale at the generator's amplitude.
-  const auto bridge = [&](C gamma) {
-    const double ampl_mv = static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV));
-    const double mv_per_unit = uv_per_div_a1 * 8 * 0.001;
-    return ampl_mv * (1.0 + gamma) / (4 * mv_per_unit);
-  };
-  if (a.kind == Analyser_Response::Kind::Model) {
-    // A network reads as its transfer on the uncalibrated amplitude scale (full scale 640/253).
-    C v;
-    if (Load_Transfer(a.model, f, v)) return v * (253.0 / 640.0);
-    if (Load_Reflection(a.model, f, v)) return bridge(v);
-    return {};
-  }
+  C gamma;
   switch (a.kind) {
     case Analyser_Response::Kind::Through:
-      return {0.5, 0};
+      return Front_End_Transfer(a.front_end, {0.5, 0}, f);
     case Analyser_Response::Kind::Low_Pass:
-      return 0.5 / C(1, f / a.corner_hz);
+      return Front_End_Transfer(a.front_end, 0.5 / C(1, f / a.corner_hz), f);
     case Analyser_Response::Kind::Load: {
       C z(a.ohms, 0);
       if (a.farads > 0 && f > 0) z += 1.0 / C(0, Two_Pi * f * a.farads);
-      return bridge((z - 50.0) / (z + 50.0));
+      gamma = (z - 50.0) / (z + 50.0);
+      break;
     }
-    default: break;
+    case Analyser_Response::Kind::Open: gamma = 1; break;
+    case Analyser_Response::Kind::Short: gamma = -1; break;
+    case Analyser_Response::Kind::Model:
+      // A network reads as its transfer on the uncalibrated amplitude scale (full scale 640/253).
+      if (Load_Transfer(a.model, f, gamma)) return Front_End_Transfer(a.front_end, gamma * (253.0 / 640.0), f);
+      if (!Load_Reflection(a.model, f, gamma)) return {};
+      break;
   }
-  return {};
+  gamma = Front_End_Reflection(a.front_end, gamma, f);
+  const double ampl_mv = static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV));
+  const double mv_per_unit = uv_per_div_a1 * 8 * 0.001;
+  return ampl_mv * (1.0 + gamma) / (4 * mv_per_unit);
 }
 
 int64_t Receiver_Word(double v) {
@@ -117,7 +115,8 @@ class Sampler {
   Sampler(const Register_Space& r, const Inputs& in, uint16_t type, double origin, size_t n)
       : r_(r), in_(in), origin_(origin), dt_(Point_Seconds(r)), n_(n), paired_(Paired(r)),
         peak_(Reg(r, Reg_Acq_Mode) & 0x80), multi_(Reg(r, Reg_Capture_En) & 0x20),
-        analyser_(paired_ && (Reg(r, Reg_Sampling) & 0x04)) {
+        analyser_(paired_ && (Reg(r, Reg_Sampling) & 0x04)),
+        connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser) {
     for (int ch = 0; ch < 2; ++ch) {
       const bool a1 = ch == 0;
       double uv_div = a1 && (type & 4) ? 100000
@@ -145,7 +144,7 @@ class Sampler {
   // The receiver words of the sweep point raw sample a belongs to: in-phase and quadrature.
   std::array<int64_t, 2> Receiver_Words(int64_t a) const {
     const int64_t point = (a % n_) / 2;
-    const std::complex<double> v = Receiver_Value(in_, r_, uv_per_div_[0], Sweep_Point_Hz(r_, point));
+    const std::complex<double> v = Receiver_Value(connected_, r_, uv_per_div_[0], Sweep_Point_Hz(r_, point));
     return {Receiver_Word(v.real()), Receiver_Word(v.imag())};
   }
 
@@ -206,6 +205,7 @@ class Sampler {
   double origin_, dt_;
   int64_t n_;
   bool paired_, peak_, multi_, analyser_;
+  Analyser_Response connected_;  // what the analyser measures in this frame
   double zero_[2], uv_per_code_[2], uv_per_div_[2];
   mutable bool overdriven_[2] = {false, false};
 };
@@ -461,15 +461,13 @@ namespace sim {
 double Sweep_Point_Hz(const Register_Space& r, int64_t p) {
   const double mult = static_cast<double>(std::max<uint64_t>(1, Reg(r, Reg_Ext_F_Mult)));
   const double start = static_cast<double>(Reg(r, Reg_DDS_Start)) / Phase_Per_Hz * mult;
-  // The sweep word is the span shared out over the post-trigger samples (twice as many when the
-  // samples come in pairs); the record's points after the trigger share the span.
+  // The sweep word is the step from one point to the next (the samples after the trigger, or
+  // the pairs of them).
   const int64_t pre = static_cast<int64_t>(Reg(r, Reg_Pretrig_Count));
   const int64_t post = static_cast<int64_t>(Reg(r, Reg_Post_Trig_Count));
   const int64_t points = Paired(r) ? (pre + post) / 2 - pre / 2 : post;
   if (points <= 0) return start;
-  const double span = static_cast<double>(Reg(r, Reg_DDS_Step)) * static_cast<double>(Paired(r) ? 2 * post : post) /
-                      Phase_Per_Hz * mult;
-  return start + static_cast<double>(p) * span / static_cast<double>(points);
+  return start + static_cast<double>(p) * static_cast<double>(Reg(r, Reg_DDS_Step)) / Phase_Per_Hz * mult;
 }
 
 bool Garble_Frame(std::vector<uint8_t>& frame, uint32_t choice, uint32_t value) {

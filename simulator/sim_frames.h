@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim_loads.h"
@@ -37,17 +38,19 @@ struct Uart_Line {
 
 // What the analyser's receiver measures at the sweep frequency f (Hz).
 struct Analyser_Response {
-  enum class Kind { Through, Low_Pass, Load, Model } kind = Kind::Through;
+  enum class Kind { Through, Low_Pass, Load, Open, Short, Model } kind = Kind::Through;
   double corner_hz = 1e6;  // Low_Pass: 0.5 / (1 + j f / corner)
   double ohms = 50;        // Load: a resistance in series with a capacitance (0: none), whose
   double farads = 0;       // reflection against 50 ohms the antenna analyser reads
   Load_Model model;        // Model: a known load or network (sim_loads.h)
+  bool front_end = false;  // the front end adds its own errors (sim_frontend.h)
 };
 
 struct Inputs {
   double a1_freq_hz = A1_Freq_Hz;
   Uart_Line uart;
   Analyser_Response analyser;
+  std::string analyser_file;  // names what is connected to the analyser, read at each frame
 };
 
 // Register space 0xFF00..0xFF9F as the last settings packets left it.

@@ -1,23 +1,25 @@
 // Known loads and networks for the analysers, so that every view and readout can be checked
-// against an answer worked out by hand: a series RLC, an open and a short for the antenna
-// analyser, a band-pass network for the network analyser.
+// against an answer worked out by hand: a series RLC for the antenna analyser, a band-pass
+// network for the network analyser.
 #pragma once
 
 #include <complex>
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace sim {
 
 struct Load_Model {
-  enum class Kind { None, Series_RLC, Open, Short, Band_Pass } kind = Kind::None;
+  enum class Kind { None, Series_RLC, Band_Pass } kind = Kind::None;
   double ohms = 0, henries = 0, farads = 0;  // Series_RLC (0 henries: none; 0 farads: none)
   double centre_hz = 1e6, q = 1, gain = 1;   // Band_Pass
 };
 
-// "rlc,<ohms>,<henries>,<farads>", "open", "short" or "bandpass,<centre Hz>,<Q>[,<gain>]"; false
-// (model unchanged) for any other text. A missing or unreadable number takes its default
-// (50 ohms, no inductance, no capacitance; centre 1 MHz, Q 1, gain 1).
-bool Parse_Load(std::string_view text, Load_Model& model);
+// The comma-separated fields of "rlc,<ohms>,<henries>,<farads>" or
+// "bandpass,<centre Hz>,<Q>[,<gain>]"; false (model unchanged) for any other kind. A missing or
+// unreadable number takes its default (50 ohms, no inductance, no capacitance; centre 1 MHz,
+// Q 1, gain 1).
+bool Parse_Load(const std::vector<std::string>& fields, Load_Model& model);
 
 // The network's transfer at f (Hz) for a network model: gain / (1 + j Q (f / f0 - f0 / f)).
 // False for a load.

@@ -87,7 +87,7 @@ void Analyser_Sweep_Points(const Frame_Settings& s, Frame_Record& info, const Tr
         const Complex e1 = Clbr_Value_At(Aa_Clbr_Header, Aa_Clbr_E1, f_hz);
         const Complex e2 = Clbr_Value_At(Aa_Clbr_Header, Aa_Clbr_E2, f_hz);
         const Complex e3 = Clbr_Value_At(Aa_Clbr_Header, Aa_Clbr_E3, f_hz);
-        out = (e1 - e3 * gm) / (e2 * gm - Complex{1, 0});
+        out = Osl_Corrected(e1, e2, e3, gm);
       } else {
         out = gm;
       }

@@ -274,7 +274,9 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
     kind = Kind_Sweep;
     const int64_t post = std::max<int64_t>(1, static_cast<int64_t>(r.Get(Reg_Post_Trig_Count)));
     const bool paired = (s.peak_or_average || NA_AA_Mode) && r.Get(Reg_Timebase) > 1;
-    r.Set(Reg_DDS_Step, Phase_Increment(Gen_Sweep_Span / 1000.0) / (paired ? 2 * post : post));
+    // The step is the span shared out over the sweep's points: the samples after the trigger,
+    // or half of them when they come in pairs (twice the step, as the receiver's).
+    r.Set(Reg_DDS_Step, Phase_Increment(Gen_Sweep_Span / 1000.0) * (paired ? 2 : 1) / post);
     Gen_Sweep_Span = Times(Gen_Sweep_Span, Ext_F_Mult);
     if (ext_mult == 0)
       r.Set(Reg_Rx_DDS_Step,

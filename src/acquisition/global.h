@@ -56,6 +56,12 @@ extern std::string Awg_Message;     // generator-program message shown on the ge
 // Seconds left to show Awg_Message; the supervisor counts it down while no FPGA load runs.
 extern int32_t Awg_Msg_Countdown;
 
+// The antenna analyser's corrected reflection for a measured reflection gm and the error terms
+// of its frequency: (e1 - e3 gm) / (e2 gm - 1).
+inline Complex Osl_Corrected(Complex e1, Complex e2, Complex e3, Complex gm) {
+  return (e1 - e3 * gm) / (e2 * gm - Complex{1, 0});
+}
+
 // Interpolates between two complex values in polar form (magnitude linearly, phase along the
 // shorter way round); t in [0, 1].
 Complex Complex_Polar_Interp(Complex a, Complex b, double t);

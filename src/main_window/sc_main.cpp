@@ -15,6 +15,7 @@
 #include "calibration/na_clbr.h"
 #include "display/services.h"
 #include "files/services.h"
+#include "main_window/analyser_clbr_menus.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/model/busy.h"
@@ -81,6 +82,7 @@ TMFrm::TMFrm() {
   Attach_Raw_Export_Handlers(*this);
   Attach_Recorder_Menu(*this);
   Attach_Fade_Timer(*this);
+  Attach_Analyser_Clbr_Handlers(*this);
 }
 
 void TMFrm::FormPaint() {

@@ -198,10 +198,10 @@ TEST_F(Generator, SweepStepPerSampleAndItsLimits) {
   EXPECT_EQ(F().ScrollBar_TF_1.Position(), 1000);
   EXPECT_EQ(F().ScrollBar_TF_0.Position(), 10000);
 
-  // Peak detection takes two samples a point.
+  // Peak detection takes two samples a point: the step goes from pair to pair.
   F().Menu_SmplPeakDet.Set_Checked(true);
   Pass();
-  EXPECT_EQ(Reg(Reg_DDS_Step), 63331869760u / 10000);
+  EXPECT_EQ(Reg(Reg_DDS_Step), 63331869760u / 2500);
   F().Menu_SmplPeakDet.Set_Checked(false);
 
   // The end never below the start, no noise sweep; from 0 Hz with no span a constant output.
@@ -244,8 +244,8 @@ TEST_F(Generator, NetworkAnalyserReceiverWords) {
     EXPECT_EQ(Reg(Reg_Rx_DDS_Step), c.rx_step);
     EXPECT_EQ(Reg(Reg_Run_Control) >> 4 & 3, c.async_code);
     EXPECT_EQ(Bit(Reg_Sampling, 3), c.async);
-    // Two samples a point in the analyser modes.
-    EXPECT_EQ(Reg(Reg_DDS_Step), 63331869760u / 10000);
+    // Two samples a point in the analyser modes: the generator steps as the receiver does.
+    EXPECT_EQ(Reg(Reg_DDS_Step), 63331869760u / 2500);
     EXPECT_EQ(F().Menu_NA_Phase.Enabled(), !receiver || c.debug);
   }
   EXPECT_FALSE(F().SpeedButton_Mod.Enabled());

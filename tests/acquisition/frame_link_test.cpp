@@ -342,7 +342,7 @@ Register_Image Sweep_Settings() {
   img.Set(Reg_Timebase_Log2, 17);
   img.Set(Reg_Sampling, 0x04);
   img.Set(Reg_DDS_Start, std::llround(1e6 * Phase_Per_Hz_Test));
-  img.Set(Reg_DDS_Step, std::llround(9e6 * Phase_Per_Hz_Test / 4000));
+  img.Set(Reg_DDS_Step, std::llround(9e6 * Phase_Per_Hz_Test / 1000));  // per point
   img.Set(Reg_Ext_F_Mult, 1);
   img.Set(Reg_Gen_Ampl_mV, 2000);
   return img;

@@ -21,3 +21,23 @@ TEST(FormClose, WithoutViewTheModelAsksAndCloses) {
   EXPECT_EQ(requests, 1);
   EXPECT_EQ(closes, 1);
 }
+
+TEST(FormClose, AModalFormEndsOnlyWhenItsCloseQueryAllows) {
+  ctl::Form form("Form_Test");
+  bool allow = false;
+  int queries = 0;
+  form.On_Close_Query = [&](bool& can_close) {
+    ++queries;
+    can_close = allow;
+  };
+  form.Set_Modal_Result(ctl::mrCancel);  // not shown modally: no question
+  EXPECT_EQ(queries, 0);
+  form.Set_Modal_Result(ctl::mrNone);
+  form.Set_Showing_Modal(true);
+  form.Set_Modal_Result(ctl::mrCancel);
+  EXPECT_EQ(form.Modal_Result(), ctl::mrNone) << "refused: the form stays open";
+  allow = true;
+  form.Set_Modal_Result(ctl::mrOk);
+  EXPECT_EQ(form.Modal_Result(), ctl::mrOk);
+  EXPECT_EQ(queries, 2);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -158,4 +159,25 @@ TEST(QtBinding, ModalFormsEndWithTheirButtonsResultOrCancel) {
 
   QTimer::singleShot(0, [&] { qtb::Window_Of(d)->close(); });  // the close box
   EXPECT_EQ(qtb::Run_Modal(d), mrCancel);
+}
+
+TEST(QtBinding, EscAndTheCloseBoxAskTheCloseQueryOnce) {
+  Test_App();
+  Ok_Dialog d;
+  bool allow = false;
+  int queries = 0;
+  d.On_Close_Query = [&](bool& can_close) {
+    ++queries;
+    can_close = allow;
+  };
+  QTimer::singleShot(0, [&] {
+    static_cast<QDialog*>(qtb::Window_Of(d))->reject();  // Esc presses the cancel button
+    qtb::Window_Of(d)->close();                          // the close box
+    EXPECT_EQ(d.Modal_Result(), mrNone) << "refused twice: still open";
+    EXPECT_EQ(queries, 2);
+    allow = true;
+    static_cast<QDialog*>(qtb::Window_Of(d))->reject();
+  });
+  EXPECT_EQ(qtb::Run_Modal(d), mrCancel);
+  EXPECT_EQ(queries, 3);
 }

@@ -310,12 +310,12 @@ class Dialog_Window : public QDialog, public Window_Glue {
   QWidget* Client() { return this; }
   QEventLoop* modal_loop = nullptr;
 
-  // Esc presses the form's cancel button when it has one, else it cancels.
+  // Esc presses the form's cancel button when it has one (whose result, or the form's close
+  // query, decides), else it cancels.
   void reject() override {
     for (Control* c : form().Children())
       if (c->kind() == Kind::Button && static_cast<Button*>(c)->Is_Cancel && c->Reachable()) {
         static_cast<Button*>(c)->User_Click();
-        if (form().Modal_Result() == mrNone) form().Set_Modal_Result(mrCancel);
         return;
       }
     form().Set_Modal_Result(mrCancel);

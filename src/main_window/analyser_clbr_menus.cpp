@@ -1,0 +1,42 @@
+#include "main_window/analyser_clbr_menus.h"
+
+#include "acquisition/sc_thread.h"
+#include "calibration/aa_clbr.h"
+#include "calibration/na_clbr.h"
+#include "main_window/model/busy.h"
+#include "main_window/sc_main.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+// Entering an analyser mode is what its Tools-menu item does while it is unchecked.
+void Enter_Mode(TMFrm& f, ctl::Menu_Item& mode) {
+  if (mode.Checked()) return;
+  if (mode.On_Click) {
+    mode.On_Click();
+  } else {
+    mode.Set_Checked(true);
+    Apply_Settings(f);
+  }
+}
+
+void Show_Calibration(TMFrm& f, ctl::Menu_Item& mode, ctl::Form& dialog) {
+  Busy_Bracket busy;
+  Enter_Mode(f, mode);
+  ui::Ui().Show_Modal(dialog);
+  Clear_Live_Data = 1;
+  Clear_BG_Data = 1;
+  Apply_Settings(f);
+}
+
+}  // namespace
+
+void Menu_NA_ClbrClick(TMFrm& form) { Show_Calibration(form, form.Menu_NA, *Form_NA_Calibration); }
+
+void Menu_AA_ClbrClick(TMFrm& form) { Show_Calibration(form, form.Menu_AA, *Form_AA_Calibration); }
+
+void Attach_Analyser_Clbr_Handlers(TMFrm& form) {
+  TMFrm* f = &form;
+  form.Menu_NA_Clbr.On_Click = [f] { Menu_NA_ClbrClick(*f); };
+  form.Menu_AA_Clbr.On_Click = [f] { Menu_AA_ClbrClick(*f); };
+}
