@@ -136,11 +136,11 @@ void Readouts_On(TMFrm& f) {
 // change their last digits, as with a live signal, so those texts are new every frame.
 void Next_Measurements(int n) {
   Frame_Record& r = Acq_Frame_Info;
-  const double shift = (n % 1000) * 4.0 * Points;  // 4 codes more per frame
-  static double a1 = r.A1_Code_Sum(), a2 = r.A2_Code_Sum();
+  const double shift = n * 4.0 * Points;  // 4 codes more per frame
+  static const double a1 = r.A1_Code_Sum(), a2 = r.A2_Code_Sum();
   r.Set_A1_Code_Sum(a1 + shift);
   r.Set_A2_Code_Sum(a2 - shift);
-  r.Set_Freq_Meter_Ticks(200000 + static_cast<uint32_t>(n % 1009));
+  r.Set_Freq_Meter_Ticks(200000 + static_cast<uint32_t>(n));
 }
 
 template <bool Fade_Every_Frame, bool Readouts>
@@ -160,7 +160,7 @@ void Redraw_Frames(benchmark::State& state) {
   Fade_Step = 1;
   redraw();
   long long allocs = 0;
-  int frame = 0;
+  static int frame = 0;  // across runs: every frame measures anew
   for (auto _ : state) {
     Fade_Restart = 1;  // a new frame
     if (Fade_Every_Frame) Fade_Step = 1;
