@@ -137,6 +137,7 @@ sim::Options Read_Options(const std::string& description) {
   o.inputs.a1_freq_hz = Env_Double("KORVIX_SIM_A1_HZ", sim::A1_Freq_Hz);
   o.inputs.uart = Read_Uart(std::getenv("KORVIX_SIM_D1_UART"));
   o.inputs.analyser = Read_Analyser(std::getenv("KORVIX_SIM_ANALYSER"));
+  o.inputs.lc = sim::Read_Lc_Setup(std::getenv("KORVIX_SIM_LC"));
   if (const char* file = std::getenv("KORVIX_SIM_ANALYSER_FILE")) o.inputs.analyser_file = file;
   o.rotate = Env_Number("KORVIX_SIM_ROTATE", 0) != 0;
   o.garble_every = static_cast<unsigned>(Env_Number("KORVIX_SIM_GARBLE", 0));

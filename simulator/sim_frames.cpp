@@ -116,7 +116,8 @@ class Sampler {
       : r_(r), in_(in), origin_(origin), dt_(Point_Seconds(r)), n_(n), paired_(Paired(r)),
         peak_(Reg(r, Reg_Acq_Mode) & 0x80), multi_(Reg(r, Reg_Capture_En) & 0x20),
         analyser_(paired_ && (Reg(r, Reg_Sampling) & 0x04)),
-        connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser) {
+        connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser),
+        lc_(in.lc, r, origin) {
     for (int ch = 0; ch < 2; ++ch) {
       const bool a1 = ch == 0;
       double uv_div = a1 && (type & 4) ? 100000
@@ -136,7 +137,9 @@ class Sampler {
   }
 
   uint16_t Code(int ch, double t) const {
-    const double code = zero_[ch] + Input_uV(in_, ch, t) / uv_per_code_[ch];
+    const bool lc = ch == 0 && lc_.Active();
+    const double uv = lc ? lc_.A1_uV(t) : Input_uV(in_, ch, t);
+    const double code = zero_[ch] + uv / uv_per_code_[ch] + (lc ? lc_.Dither_Codes(t) : 0);
     if (code < 0 || code > 65535) overdriven_[ch] = true;
     return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
   }
@@ -207,6 +210,7 @@ class Sampler {
   bool paired_, peak_, multi_, analyser_;
   Analyser_Response connected_;  // what the analyser measures in this frame
   double zero_[2], uv_per_code_[2], uv_per_div_[2];
+  Lc_Signal lc_;
   mutable bool overdriven_[2] = {false, false};
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_lcmeter.h"
 #include "sim_loads.h"
 
 namespace sim {
@@ -50,11 +51,11 @@ struct Inputs {
   double a1_freq_hz = A1_Freq_Hz;
   Uart_Line uart;
   Analyser_Response analyser;
+  Lc_Setup lc;  // the LC meter's circuit on A1, when switched on
   std::string analyser_file;  // names what is connected to the analyser, read at each frame
 };
 
-// Register space 0xFF00..0xFF9F as the last settings packets left it.
-using Register_Space = std::array<uint8_t, 160>;
+// Register_Space (0xFF00..0xFF9F as the last settings packets left it) comes with sim_lcmeter.h.
 
 // The capture of one frame.
 struct Capture {

@@ -26,6 +26,10 @@ void Redraw_Request(TMFrm& form);
 void Publish_Worker_Snapshot();
 
 // ---- The worker ------------------------------------------------------------------------------
+// GUI thread: hands the register image, the frame settings and the calibration records to the
+// worker as one snapshot; a calibration tool that changed them publishes before it raises
+// Settings_Changed (worker_snapshot.h).
+void Publish_Worker_Snapshot();
 // The worker's loop body, one cycle.
 void Scope_Thread_Execute();
 // The supervisor's once-a-second step: each counter into its statistic, and the counter reset

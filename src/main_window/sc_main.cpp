@@ -18,6 +18,7 @@
 #include "main_window/analyser_clbr_menus.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
+#include "main_window/lcmeter_opener.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
@@ -82,6 +83,7 @@ TMFrm::TMFrm() {
   Attach_Raw_Export_Handlers(*this);
   Attach_Recorder_Menu(*this);
   Attach_Fade_Timer(*this);
+  Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
 }
 

@@ -23,7 +23,7 @@ namespace {
 const char* const Options[] = {"KORVIX_SIM_DEVICES", "KORVIX_SIM_TYPE",   "KORVIX_SIM_FAULT",
                                "KORVIX_SIM_CORRUPT", "KORVIX_SIM_VCC_RAW", "KORVIX_SIM_PACED",
                                "KORVIX_SIM_A1_HZ",   "KORVIX_SIM_ROTATE",  "KORVIX_SIM_GARBLE",
-                               "KORVIX_SIM_D1_UART", "KORVIX_SIM_ANALYSER"};
+                               "KORVIX_SIM_D1_UART", "KORVIX_SIM_ANALYSER", "KORVIX_SIM_LC"};
 }
 
 void Use_Library(const char* path) { setenv("KORVIX_D2XX", path, 1); }

@@ -92,6 +92,12 @@ void Control::Set_Font_Color(int32_t c) {
   Changed();
 }
 
+void Control::Set_Font(const Font_Spec& f) {
+  if (f == font_) return;
+  font_ = f;
+  Changed();
+}
+
 void Control::Changed() {
   if (change_hook_) change_hook_(*this);
 }

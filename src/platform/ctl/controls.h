@@ -108,6 +108,16 @@ class Control {
   // Font colour (0x00BBGGRR) of controls that show text; -1 = the default.
   int32_t Font_Color() const { return font_color_; }
   void Set_Font_Color(int32_t c);
+  // Font of controls that show text: family (empty = the program's font), height in pixels
+  // (0 = the default) and whether a fixed-pitch face stands in when the family is missing.
+  struct Font_Spec {
+    std::string name;
+    int pixel_size = 0;
+    bool fixed_pitch = false;
+    bool operator==(const Font_Spec&) const = default;
+  };
+  const Font_Spec& Font() const { return font_; }
+  void Set_Font(const Font_Spec& f);
 
   // Mouse and keyboard handlers; the view calls them on the GUI thread.
   std::function<void(Mouse_Button, unsigned shift, int x, int y)> On_Mouse_Down, On_Mouse_Up;
@@ -132,6 +142,7 @@ class Control {
   bool enabled_ = true;
   std::string caption_, hint_;
   int32_t font_color_ = -1;
+  Font_Spec font_;
   std::function<void(Control&)> change_hook_;
 };
 
@@ -372,6 +383,7 @@ class Memo : public Control {
   void Clear();
   void Add(const std::string& line);
   void Set_Lines(std::vector<std::string> lines);
+  bool Word_Wrap = true;  // long lines wrap; otherwise the memo scrolls sideways
 
  private:
   std::vector<std::string> lines_;

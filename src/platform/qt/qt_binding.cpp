@@ -642,6 +642,16 @@ void Refresh(Control& c) {
   if (w->isVisibleTo(w->parentWidget()) != c.Visible()) w->setVisible(c.Visible());
   w->setEnabled(c.Enabled());
   if (!c.Hint().empty() || !w->toolTip().isEmpty()) w->setToolTip(Q(c.Hint()));
+  if (c.Font() != Control::Font_Spec{}) {
+    QFont font = w->font();
+    if (!c.Font().name.empty()) font.setFamily(Q(c.Font().name));
+    if (c.Font().fixed_pitch) {
+      font.setStyleHint(QFont::TypeWriter);
+      font.setFixedPitch(true);
+    }
+    if (c.Font().pixel_size > 0) font.setPixelSize(c.Font().pixel_size);
+    if (font != w->font()) w->setFont(font);
+  }
   if (c.Font_Color() >= 0) {
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, Color_Of(c.Font_Color()));
@@ -726,7 +736,9 @@ void Refresh(Control& c) {
       auto& m = static_cast<Memo&>(c);
       QString text;
       for (const auto& l : m.Lines()) text += Q(l) + "\n";
-      static_cast<QPlainTextEdit*>(w)->setPlainText(text);
+      auto* e = static_cast<QPlainTextEdit*>(w);
+      e->setLineWrapMode(m.Word_Wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+      e->setPlainText(text);
       break;
     }
     case Kind::Progress_Bar: {
