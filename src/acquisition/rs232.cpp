@@ -1,6 +1,7 @@
 #include "acquisition/rs232.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "platform/int_convert.h"
@@ -75,13 +76,16 @@ void Decode_RS232(std::span<const int32_t> min_trace, std::span<const int32_t> m
       level = now;
     }
     if (start < 0) return;
-    double t = b / 2;
-    const int64_t middle = at(start, t);
-    if (middle >= samples) return;
-    if (line.Bit(middle) == 1) {  // a glitch, not a start bit: look on from its middle
-      p = middle;
+    // The line fell somewhere after `start` and at the latest one sample later. A start bit
+    // is still low half a bit after the latest moment it can have fallen; a glitch shorter
+    // than half a bit is over by then, wherever between the two samples it began.
+    const int64_t check = start + 1 + static_cast<int64_t>(std::ceil(b / 2));
+    if (check >= samples) return;
+    if (line.Bit(check) == 1) {  // a glitch, not a start bit: look on from there
+      p = check;
       continue;
     }
+    double t = b / 2;  // the bits are read at their middles, counted from `start`
 
     // Any bit past the samples cuts the frame, which is not kept; that ends the decoding.
     uint32_t lsb_first = 0, msb_first_word = 0, flags = 0;

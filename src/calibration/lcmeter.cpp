@@ -178,10 +178,9 @@ Lc_Dft Lc_Single_Bin_Dft(const int32_t* s, int32_t n, int64_t k) {
 
 namespace {
 
-void Place(ctl::Control& c, ctl::Container& parent, int left, int top, int width, int height,
-           const char* caption = "") {
-  c.Set_Parent(&parent);
-  c.Set_Bounds(left, top, width, height);
+void Place_With_Caption(ctl::Control& c, ctl::Container& parent, int left, int top, int width, int height,
+                        const char* caption = "") {
+  ctl::Place(c, parent, left, top, width, height);
   c.Set_Caption(caption);
 }
 
@@ -191,22 +190,22 @@ TForm_LCMeter::TForm_LCMeter() : ctl::Form("Form_LCMeter") {
   Set_Caption("LC Meter");
   Set_Client_Size(433, 380);
   Set_Font({"Tahoma", 0, false});
-  Place(Memo_Info, *this, 8, 8, 417, 236);
+  Place_With_Caption(Memo_Info, *this, 8, 8, 417, 236);
   Memo_Info.Set_Font({"Courier New", 11, true});
   Memo_Info.Word_Wrap = false;
-  Place(Panel_LCM, *this, 8, 252, 417, 44);
+  Place_With_Caption(Panel_LCM, *this, 8, 252, 417, 44);
   Panel_LCM.Set_Color(0x000000);
-  Place(Label_Z, Panel_LCM, 12, 10, 393, 24, "...");
+  Place_With_Caption(Label_Z, Panel_LCM, 12, 10, 393, 24, "...");
   Label_Z.Set_Font_Color(0x00FF00);  // lime
   Label_Z.Set_Font({"Tahoma", 19, false});
-  Place(ProgressBar_LCMeter, *this, 8, 304, 417, 16);
+  Place_With_Caption(ProgressBar_LCMeter, *this, 8, 304, 417, 16);
   ProgressBar_LCMeter.Max = Lc_Steps;
-  Place(Button_Clbr, *this, 8, 340, 75, 25, "Calibrate");
-  Place(CheckBox_Self_C, *this, 92, 344, 64, 17, "Self C");
-  Place(Button_Start, *this, 178, 340, 75, 25, "Start");
+  Place_With_Caption(Button_Clbr, *this, 8, 340, 75, 25, "Calibrate");
+  Place_With_Caption(CheckBox_Self_C, *this, 92, 344, 64, 17, "Self C");
+  Place_With_Caption(Button_Start, *this, 178, 340, 75, 25, "Start");
   Button_Start.Set_Enabled(false);
-  Place(Button_Stop, *this, 264, 340, 75, 25, "Stop");
-  Place(Button_Exit, *this, 350, 340, 75, 25, "Exit");
+  Place_With_Caption(Button_Stop, *this, 264, 340, 75, 25, "Stop");
+  Place_With_Caption(Button_Exit, *this, 350, 340, 75, 25, "Exit");
   Button_Exit.Is_Cancel = true;
   Button_Exit.Modal_Result = ctl::mrCancel;
 

@@ -48,11 +48,7 @@ TForm_ColorSet::TForm_ColorSet() : ctl::Form("Form_ColorSet") {
   Button_clDefault2.Set_Bounds(86, 250, 70, 25);
   Button_OK.Set_Bounds(170, 250, 70, 25);
   Button_Cancel.Set_Bounds(246, 250, 74, 25);
-  Button_OK.Set_Caption("OK");
-  Button_OK.Modal_Result = ctl::mrOk;
-  Button_OK.Is_Default = true;
-  Button_Cancel.Modal_Result = ctl::mrCancel;
-  Button_Cancel.Is_Cancel = true;
+  ctl::Make_Dialog_Buttons(Button_OK, Button_Cancel);
   Button_clDefault.On_Click = [this] { Button_clDefaultClick(); };
   Button_clDefault2.On_Click = [this] { Button_clDefault2Click(); };
   On_Show = [this] { FormShow(); };

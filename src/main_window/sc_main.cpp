@@ -16,6 +16,7 @@
 #include "display/services.h"
 #include "files/services.h"
 #include "main_window/analyser_clbr_menus.h"
+#include "main_window/dialog_openers.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/lcmeter_opener.h"
@@ -85,6 +86,7 @@ TMFrm::TMFrm() {
   Attach_Fade_Timer(*this);
   Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
+  Attach_Dialog_Openers(*this);
 }
 
 void TMFrm::FormPaint() {

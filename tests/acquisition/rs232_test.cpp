@@ -244,3 +244,63 @@ TEST(DecodeRs232, BadSettingsOrInputsDecodeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line in continuous time (in sample periods), point-sampled at 0, 1, 2, ...: 8N1 frames
+// and glitches placed at any phase between two samples.
+class Timed_Line {
+ public:
+  explicit Timed_Line(double samples_per_bit) : b_(samples_per_bit) {}
+  void Idle(double bits) { t_ += bits * b_; }
+  void Glitch(double bits) {
+    low_.push_back({t_, t_ + bits * b_});
+    t_ += bits * b_;
+  }
+  void Send(uint8_t value) {
+    low_.push_back({t_, t_ + b_});  // start bit
+    for (int k = 0; k < 8; ++k)
+      if (!((value >> k) & 1)) low_.push_back({t_ + (1 + k) * b_, t_ + (2 + k) * b_});
+    t_ += 10 * b_;
+  }
+  // Moves the next event by a fraction of a sample.
+  void Shift(double samples) { t_ += samples; }
+  std::vector<int32_t> Codes() const {
+    std::vector<int32_t> codes(static_cast<size_t>(std::ceil(t_)) + 1, 256);
+    for (const auto& [from, to] : low_)
+      for (auto i = static_cast<int64_t>(std::ceil(from)); i < to; ++i) codes[static_cast<size_t>(i)] = 0;
+    return codes;
+  }
+
+ private:
+  double b_, t_ = 0;
+  std::vector<std::pair<double, double>> low_;
+};
+
+}  // namespace
+
+// Glitches shorter than half a bit, each just before a real frame and at every phase against the
+// samples, are never taken as start bits, down to the lowest oversampling the decoder accepts;
+// the frames after them decode whole.
+TEST(DecodeRs232, NoGlitchUnderHalfABitStartsAFrameAtAnyPhaseOrOversampling) {
+  for (const double b : {4.0, 16.0 / 3.0, 8.7}) {
+    Timed_Line line(b);
+    line.Idle(2);
+    std::vector<uint8_t> sent;
+    for (int i = 0; i < 200; ++i) {
+      line.Shift((i * 0.37) - std::floor(i * 0.37));  // phases spread over a sample
+      line.Glitch(0.4 + 0.09 * (i % 2));              // 0.4 or 0.49 bit of space
+      line.Idle(1.5);
+      const auto value = static_cast<uint8_t>(0x30 + i % 64);
+      line.Send(value);
+      sent.push_back(value);
+      line.Idle(2);
+    }
+    const Decoded d = Decode(line.Codes(), static_cast<int32_t>(std::lround(1e6 / b)));
+    ASSERT_EQ(d.count, 200) << b << " samples per bit";
+    for (int i = 0; i < 200; ++i) {
+      EXPECT_EQ(d.records[i].Value, sent[i]) << b << " samples per bit, frame " << i;
+      EXPECT_EQ(d.records[i].Flags, 0u) << b << " samples per bit, frame " << i;
+    }
+  }
+}

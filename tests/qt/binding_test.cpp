@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -159,6 +160,31 @@ TEST(QtBinding, ModalFormsEndWithTheirButtonsResultOrCancel) {
 
   QTimer::singleShot(0, [&] { qtb::Window_Of(d)->close(); });  // the close box
   EXPECT_EQ(qtb::Run_Modal(d), mrCancel);
+}
+
+// A radio group whose items change (a dialog relabelled in the other language) gets new buttons
+// in place of the old ones.
+TEST(QtBinding, RadioGroupItemsCanChangeWhileShown) {
+  Test_App();
+  struct Radio_Form : Form {
+    Radio_Group group{"group"};
+    Radio_Form() : Form("Radio_Form") {
+      Set_Client_Size(200, 200);
+      group.Set_Parent(this);
+      group.Set_Bounds(0, 0, 200, 200);
+      group.Set_Items({"Off", "1 Div", "2 Div"});
+      group.Set_Item_Index(1);
+    }
+  } f;
+  qtb::Window_Of(f);
+  QWidget* box = Widget<QWidget>(f.group);
+  ASSERT_NE(box, nullptr);
+  f.group.Set_Items({"Выкл.", "1 дел", "2 дел", "3 дел"});
+  f.group.Set_Items({"Off", "1 Div"});
+  const auto buttons = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(buttons.size(), 2);
+  EXPECT_EQ(buttons[1]->text().toStdString(), "1 Div");
+  EXPECT_TRUE(buttons[1]->isChecked());
 }
 
 TEST(QtBinding, EscAndTheCloseBoxAskTheCloseQueryOnce) {

@@ -223,6 +223,15 @@ void Set_Settings_Defaults() {
   Dec_CLK_Inv = 0;
   Dec_CS_Inv = 0;
   Dec_Display = 0;
+  Set_Advanced_Defaults();
+  NA_m20_dB = 0;
+  NA_Use_Clbr = 0;
+  AA_Use_Clbr = 0;
+  Freq_Clbr = 0;
+  Ref_Freg = 5000000.0;
+}
+
+void Set_Advanced_Defaults() {
   AD_Match = 128;
   Vel_Factor = 1000;
   Refl_Cursors = 0;
@@ -245,9 +254,4 @@ void Set_Settings_Defaults() {
   NA_Fix_Rx_F = 0;
   NA_Async_Fs_En = 0;
   Async_Fs_NF = 2;
-  NA_m20_dB = 0;
-  NA_Use_Clbr = 0;
-  AA_Use_Clbr = 0;
-  Freq_Clbr = 0;
-  Ref_Freg = 5000000.0;
 }

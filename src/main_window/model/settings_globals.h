@@ -165,3 +165,5 @@ extern double Ref_Freg;
 // Gives every settings global above its default (WIN_DT excepted: the main window picks it
 // from the program's name).
 void Set_Settings_Defaults();
+// The defaults of the "Advanced_Set" section alone (also the advanced dialog's Default button).
+void Set_Advanced_Defaults();

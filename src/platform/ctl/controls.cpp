@@ -6,6 +6,20 @@ namespace ctl {
 
 Shortcut Ctrl(int key) { return Shortcut{key, Shift_Ctrl}; }
 
+void Place(Control& c, Container& parent, int left, int top, int width, int height) {
+  c.Set_Parent(&parent);
+  c.Set_Bounds(left, top, width, height);
+}
+
+void Make_Dialog_Buttons(Button& ok, Button& cancel) {
+  ok.Set_Caption("OK");
+  ok.Modal_Result = mrOk;
+  ok.Is_Default = true;
+  cancel.Set_Caption("Cancel");
+  cancel.Modal_Result = mrCancel;
+  cancel.Is_Cancel = true;
+}
+
 namespace {
 void (*destroy_listener)(Control*) = nullptr;
 }

@@ -266,6 +266,11 @@ class Button : public Control {
 enum class Scroll_Code { Line_Up, Line_Down, Page_Up, Page_Down, Position, Track, Top, Bottom,
                          End_Scroll };
 
+// Puts a control into a container at the given bounds (the dialogs' absolute layout).
+void Place(Control& c, Container& parent, int left, int top, int width, int height);
+// A dialog's OK and Cancel buttons: their captions, modal results, Enter and Esc.
+void Make_Dialog_Buttons(Button& ok, Button& cancel);
+
 class Scroll_Bar : public Control {
  public:
   explicit Scroll_Bar(std::string name) : Control(Kind::Scroll_Bar, std::move(name)) {}
@@ -379,6 +384,7 @@ class Edit : public Control {
 class Memo : public Control {
  public:
   explicit Memo(std::string name) : Control(Kind::Memo, std::move(name)) {}
+  bool Fixed_Pitch = false;  // a fixed-pitch font and no word wrap (for listings in columns)
   const std::vector<std::string>& Lines() const { return lines_; }
   void Clear();
   void Add(const std::string& line);

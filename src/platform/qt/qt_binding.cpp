@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -466,6 +467,10 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
     case Kind::Memo: {
       auto* e = new QPlainTextEdit(parent);
       e->setReadOnly(true);
+      if (static_cast<Memo&>(c).Fixed_Pitch) {
+        e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        e->setLineWrapMode(QPlainTextEdit::NoWrap);
+      }
       w = e;
       break;
     }
@@ -480,8 +485,8 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
 }
 
 void Rebuild_Radio_Group(Radio_Group& m, QGroupBox* box) {
-  for (QObject* child : box->children())
-    if (child->isWidgetType()) delete child;
+  // The buttons go first (a copy of the list: deleting a child changes the box's own list).
+  qDeleteAll(box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   delete box->layout();
   auto* grid = new QGridLayout(box);
   const int n = static_cast<int>(m.Items.size());
@@ -780,8 +785,15 @@ int Run_Modal(Form& form) {
   if (Form* main = reg().main_form; main && main != &form) {
     QWidget* mw = Window_Of(*main);
     const QPoint centre = mw->geometry().center();
-    form.Set_Bounds(centre.x() - form.Width() / 2, centre.y() - form.Height() / 2, form.Width(),
-                    form.Height());
+    int x = centre.x() - form.Width() / 2, y = centre.y() - form.Height() / 2;
+    // Centred on the main window, but never off the screen: a dialog larger than a small main
+    // window would otherwise lose its title bar above the screen's top.
+    if (const QScreen* screen = mw->screen()) {
+      const QRect area = screen->availableGeometry();
+      x = std::max(area.left(), std::min(x, area.right() + 1 - form.Width()));
+      y = std::max(area.top(), std::min(y, area.bottom() + 1 - form.Height()));
+    }
+    form.Set_Bounds(x, y, form.Width(), form.Height());
   }
   if (form.On_Show) form.On_Show();
   QEventLoop loop;

@@ -1,0 +1,25 @@
+#include "platform/saved_values.h"
+
+Saved_Values& Saved_Values::Keep_Checked(ctl::Menu_Item& item) {
+  const bool saved = item.Checked();
+  entries_.push_back({[&item, saved] { return item.Checked() != saved; },
+                      [&item, saved] { item.Set_Checked(saved); }});
+  return *this;
+}
+
+Saved_Values& Saved_Values::Keep_Down(ctl::Speed_Button& button) {
+  const bool saved = button.Down();
+  entries_.push_back({[&button, saved] { return button.Down() != saved; },
+                      [&button, saved] { button.Set_Down(saved); }});
+  return *this;
+}
+
+bool Saved_Values::Changed() const {
+  for (const Entry& e : entries_)
+    if (e.changed()) return true;
+  return false;
+}
+
+void Saved_Values::Restore() const {
+  for (const Entry& e : entries_) e.restore();
+}
