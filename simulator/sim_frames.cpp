@@ -9,6 +9,7 @@
 #include "acquisition/link_format.h"
 #include "acquisition/range_codes.h"
 #include "acquisition/register_image.h"
+#include "sim_awg.h"
 #include "sim_frontend.h"
 
 namespace sim {
@@ -37,6 +38,11 @@ bool Paired(const Register_Space& r) {
 double Input_uV(const Inputs& in, int channel, double t) {
   return channel == 0 ? A1_Ampl_uV * std::sin(Two_Pi * in.a1_freq_hz * t)
                       : A2_Ampl_uV * std::sin(Two_Pi * A2_Freq_Hz * t - std::numbers::pi / 2);
+}
+
+// The generator's program plays on A2 while it runs and 0xFF41 bit 7 routes the generator there.
+const Awg_Player* Generator_On_A2(const Register_Space& r, const Awg_Player* awg) {
+  return awg && awg->Running() && (Reg(r, Reg_A2_Atten) & 0x80) ? awg : nullptr;
 }
 
 int Parity_Of(uint32_t v) { return __builtin_popcount(v) & 1; }
@@ -112,8 +118,10 @@ int64_t Receiver_Word(double v) {
 // Turns the inputs into sample codes as the registers set the front ends up.
 class Sampler {
  public:
-  Sampler(const Register_Space& r, const Inputs& in, uint16_t type, double origin, size_t n)
-      : r_(r), in_(in), origin_(origin), dt_(Point_Seconds(r)), n_(n), paired_(Paired(r)),
+  Sampler(const Register_Space& r, const Inputs& in, uint16_t type, double origin, size_t n,
+          const Awg_Player* awg)
+      : r_(r), in_(in), awg_(Generator_On_A2(r, awg)), origin_(origin), dt_(Point_Seconds(r)),
+        n_(n), paired_(Paired(r)),
         peak_(Reg(r, Reg_Acq_Mode) & 0x80), multi_(Reg(r, Reg_Capture_En) & 0x20),
         analyser_(paired_ && (Reg(r, Reg_Sampling) & 0x04)),
         connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser),
@@ -138,7 +146,9 @@ class Sampler {
 
   uint16_t Code(int ch, double t) const {
     const bool lc = ch == 0 && lc_.Active();
-    const double uv = lc ? lc_.A1_uV(t) : Input_uV(in_, ch, t);
+    const double uv = lc                 ? lc_.A1_uV(t)
+                      : ch == 1 && awg_ ? awg_->Output_uV(r_, t)
+                                        : Input_uV(in_, ch, t);
     const double code = zero_[ch] + uv / uv_per_code_[ch] + (lc ? lc_.Dither_Codes(t) : 0);
     if (code < 0 || code > 65535) overdriven_[ch] = true;
     return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
@@ -201,10 +211,12 @@ class Sampler {
   // The input voltage at which channel ch reads `code`.
   double Input_For_Code(int ch, double code) const { return (code - zero_[ch]) * uv_per_code_[ch]; }
   double Point_Period() const { return dt_; }
+  const Awg_Player* Generator() const { return awg_; }
 
  private:
   const Register_Space& r_;
   const Inputs& in_;
+  const Awg_Player* awg_;  // the program generator when it plays on A2
   double origin_, dt_;
   int64_t n_;
   bool paired_, peak_, multi_, analyser_;
@@ -251,6 +263,11 @@ double Crossing_Time(const Register_Space& r, const Inputs& in, const Sampler& s
     return offset + std::ceil((from - offset) / cycle) * cycle;
   }
   const bool a1 = source == 0;
+  if (!a1 && s.Generator())
+    return s.Generator()->Crossing(r, from, s.Input_For_Code(1, 256.0 * static_cast<double>(
+                                                                 Reg(r, falling ? Reg_A2_Trig_Low
+                                                                                : Reg_A2_Trig_High))),
+                                   !falling);
   const Reg_Field level_reg = falling ? (a1 ? Reg_A1_Trig_Low : Reg_A2_Trig_Low)
                                       : (a1 ? Reg_A1_Trig_High : Reg_A2_Trig_High);
   const double ampl = a1 ? A1_Ampl_uV : A2_Ampl_uV;
@@ -273,7 +290,7 @@ bool Plan_Record(const Register_Space& r, const Capture& c, size_t pre, Frame_Pl
   plan.origin = grid;
   if (!(Reg(r, Reg_Trig_Flags) & 0x80)) return true;  // free-running
   const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
-  const Sampler probe(r, in, c.device_type, 0, 1);
+  const Sampler probe(r, in, c.device_type, 0, 1, c.awg);
   const double t = Crossing_Time(r, in, probe, static_cast<int>(Reg(r, Reg_Acq_Mode) & 7),
                                  grid + static_cast<double>(pre_points) * dt);
   if (t >= 0) {
@@ -395,12 +412,12 @@ double Record_Seconds(const Register_Space& r) {
   return points * Point_Seconds(r) * (Reg(r, Reg_Capture_En) & 0x20 ? 4 : 1);
 }
 
-double Source_Freq_Hz(const Register_Space& r, int source, const Inputs& in) {
+double Source_Freq_Hz(const Register_Space& r, int source, const Inputs& in, const Awg_Player* awg) {
   if (source >= 8) source = 1 + static_cast<int>(Reg(r, Reg_Acq_Mode) & 7);  // the trigger source
   if (source == 3 && in.uart.baud > 0 && !in.uart.words.empty()) return 0;  // no steady frequency
   switch (source) {
     case 1: return in.a1_freq_hz;
-    case 2: return A2_Freq_Hz;
+    case 2: return Generator_On_A2(r, awg) ? awg->Repeat_Hz(r) : A2_Freq_Hz;
     case 3: case 4: case 5: case 6: return Logic_Count_Hz / (2 << (source - 3));
     case 7: return Logic_Count_Hz / 8;  // the D3/D4 pair counts D3
     default: return 0;
@@ -426,7 +443,7 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c) {
     plan.start = ((static_cast<int64_t>(pre) - write_pointer) % size + size) % size;
   }
   const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
-  const Sampler s(r, in, c.device_type, plan.origin, n);
+  const Sampler s(r, in, c.device_type, plan.origin, n, c.awg);
   const Streams streams = Build_Streams(m, n, s, plan);
 
   std::array<uint8_t, Trailer_Size> t{};

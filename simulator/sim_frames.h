@@ -11,6 +11,8 @@
 
 namespace sim {
 
+class Awg_Player;
+
 // What is connected to the inputs by default (documented in README.md).
 constexpr double A1_Freq_Hz = 1000.0;
 constexpr double A1_Ampl_uV = 1000000.0;  // 1 V amplitude (2 Vpp)
@@ -68,6 +70,8 @@ struct Capture {
   // moves on from frame to frame (frame_number counts the frames built).
   bool rotate = false;
   uint32_t frame_number = 0;
+  // The program generator while it runs; with 0xFF41 bit 7 its output replaces A2's input.
+  const Awg_Player* awg = nullptr;
 };
 
 // Builds the frame the registers ask for, preamble and start byte included, captured at or
@@ -82,8 +86,10 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c);
 // Seconds one frame of these settings takes to capture (at least the record's length in time).
 double Record_Seconds(const Register_Space& regs);
 
-// Frequency of the signal on a frequency-meter source (0xFF30 bits 0-3); 0 when none.
-double Source_Freq_Hz(const Register_Space& regs, int source, const Inputs& inputs);
+// Frequency of the signal on a frequency-meter source (0xFF30 bits 0-3); 0 when none. `awg`: the
+// program generator while it runs.
+double Source_Freq_Hz(const Register_Space& regs, int source, const Inputs& inputs,
+                      const Awg_Player* awg = nullptr);
 
 // The frequency of sweep point p of an analyser frame of these settings.
 double Sweep_Point_Hz(const Register_Space& regs, int64_t p);

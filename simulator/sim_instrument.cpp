@@ -191,6 +191,8 @@ void Instrument::Start(double now) {
   if (options_.paced) clock_ = now;
   regs_.fill(0);
   awg_running_ = false;
+  awg_loaded_ = false;
+  awg_.Stop();
   in_packet_ = false;
   preamble_count_ = 0;
   next_status_ = clock_ + Status_Period;
@@ -257,6 +259,7 @@ void Instrument::Apply_Host_Packet(double now) {
       std::memcpy(dac_table_.data(), data, 64);
     } else if (address >= 0xA000 && address + count <= 0xB000) {
       std::memcpy(awg_memory_.data() + (address - 0xA000), data, count);
+      awg_loaded_ = true;
     }
     i += 3 + count;
   }
@@ -265,8 +268,17 @@ void Instrument::Apply_Host_Packet(double now) {
     // New settings: what was captured with the old ones is not sent, capture restarts.
     Cut_Frames(now);
     next_frame_ = run_start_ = clock_;
-    if (regs_[0x71] & 0x80) awg_running_ = true;
-    if ((regs_[0x70] & 7) != 6) awg_running_ = false;
+    // The start bit starts the program from address 0; a running program that was replaced
+    // meanwhile runs the new one from its start.
+    if ((regs_[0x71] & 0x80) || (awg_running_ && awg_loaded_)) {
+      awg_running_ = true;
+      awg_.Start(awg_memory_.data(), clock_);
+    }
+    awg_loaded_ = false;
+    if ((regs_[0x70] & 7) != 6) {
+      awg_running_ = false;
+      awg_.Stop();
+    }
   }
   if (!options_.no_ack) {
     Cut_Frames(now);
@@ -290,7 +302,7 @@ void Instrument::Send_Status(uint8_t kind, double now) {
 
   const int source = regs_[0x30] & 0x0F;
   const bool period = regs_[0x30] & 0x10;
-  const double f = Source_Freq_Hz(regs_, source, options_.inputs);
+  const double f = Source_Freq_Hz(regs_, source, options_.inputs, &awg_);
   uint32_t count = 0, ticks = 0;
   uint8_t flags = static_cast<uint8_t>(source | (period ? 0x10 : 0));
   if (f <= 0) {
@@ -345,7 +357,7 @@ void Instrument::Produce_Until(double t) {
     std::vector<uint8_t> frame;
     if (backlog < Max_Backlog) {
       Capture c{&regs_, options_.device_type, clock_, run_start_, &options_.inputs,
-                options_.rotate, frames_built_};
+                options_.rotate, frames_built_, &awg_};
       frame = Build_Data_Frame(c);
     }
     if (!frame.empty()) {

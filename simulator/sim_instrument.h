@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_awg.h"
 #include "sim_frames.h"
 
 namespace sim {
@@ -96,6 +97,8 @@ class Instrument {
   std::array<uint8_t, 64> zero_clbr_{}, sys_clbr_{}, dac_table_{};
   std::vector<uint8_t> awg_memory_ = std::vector<uint8_t>(4096);
   bool awg_running_ = false;
+  bool awg_loaded_ = false;  // program memory written since the last settings
+  Awg_Player awg_;
   uint32_t packets_sent_ = 0;
   uint32_t frames_built_ = 0;
   uint32_t garble_seed_ = 0x2545F491;

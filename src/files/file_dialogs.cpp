@@ -60,3 +60,17 @@ bool Run_Save_Dialog(ui::File_Dialog& dialog) {
   Last_Dir = Folder_Of(dialog.file_name);
   return true;
 }
+
+bool Run_Open_Dialog(const std::string& title, const char* ext, const std::string& filter,
+                     std::string& path) {
+  ui::File_Dialog d;
+  d.title = title;
+  d.initial_dir = Folder_Of(Last_Dir);
+  d.default_ext = ext;
+  d.filter = filter;
+  d.overwrite_prompt = false;
+  if (!ui::Ui().Open_File(d)) return false;
+  Last_Dir = Folder_Of(d.file_name);
+  path = d.file_name;
+  return true;
+}

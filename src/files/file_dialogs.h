@@ -34,3 +34,8 @@ std::string File_Name_Of(const std::string& path);
 ui::File_Dialog Export_Dialog(const std::string& title, const char* ext, const std::string& filter);
 // Runs a save dialog; on OK sets Last_Dir to the chosen file's folder and returns true.
 bool Run_Save_Dialog(ui::File_Dialog& dialog);
+// The main window's open dialog: initial folder the folder of Last_Dir, no proposed name. On OK
+// sets Last_Dir to the chosen file's folder and returns true with the file in `path`. `ext` has
+// no dot.
+bool Run_Open_Dialog(const std::string& title, const char* ext, const std::string& filter,
+                     std::string& path);

@@ -4,6 +4,7 @@
 // the subsystem's own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TMFrm;
@@ -31,5 +32,18 @@ void Attach_Data_File_Handlers(TMFrm& form);
 void Attach_Export_Handlers(TMFrm& form);
 void Attach_Raw_Export_Handlers(TMFrm& form);
 
-// Assembles a generator program; with quiet set, errors go to Awg_Message instead of boxes.
+// Assembles the generator program at `path` (a full path). A good program is applied:
+// generator step time, amplitude and DC level from its directives, ComboBox_AWG refilled with
+// its labels, the AWG mode on, AWG_File set and the upload requested. A bad one changes nothing
+// that runs: its error (line and statement) goes to a box, or with `quiet` (or #NOMSG) to the
+// generator panel (Awg_Message). Either way "kvg.lst" is rewritten beside the program. A file
+// that cannot be read is reported in a box, also when quiet.
 void Load_Awg_File(TMFrm& form, const std::string& path, int quiet);
+// "Open AWG File...": the open dialog, then Load_Awg_File, with the window busy. The generator
+// panel's double-clicks in AWG mode call it too.
+void Menu_Open_Gen_FormClick(TMFrm& form);
+// Connects "Open AWG File..." of the File menu to its handler.
+void Attach_Awg_File_Handlers(TMFrm& form);
+// What the last program applied gave as its defaults: the step-time divider from #BAUD or
+// #CLOCK, and #AMP; -1 when it gave none. The generator panel offers to restore them.
+extern int32_t Awg_Default_Clock, Awg_Default_Ampl;

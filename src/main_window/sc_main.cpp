@@ -83,6 +83,7 @@ TMFrm::TMFrm() {
   Attach_Export_Handlers(*this);
   Attach_Raw_Export_Handlers(*this);
   Attach_Recorder_Menu(*this);
+  Attach_Awg_File_Handlers(*this);
   Attach_Fade_Timer(*this);
   Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);

@@ -34,3 +34,7 @@ void Decoders_Show_Data(TForm_S_Decoders& form);
 
 // The folder part of a path with its trailing separator; "" for a bare file name.
 std::string Folder_Of(const std::string& path);
+
+// The folder of the files the program keeps beside itself ("kvg.lst"), with its trailing
+// separator: the program's own folder when it is writable, else the user's configuration folder.
+std::string Program_Files_Folder();

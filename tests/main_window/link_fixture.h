@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "acquisition/global.h"
 #include "acquisition/link_helpers.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/usb_func.h"

@@ -27,6 +27,7 @@
 #include "display/services.h"
 #include "display/trace.h"
 #include "files/recorder.h"
+#include "files/services.h"
 #include "main_window/model/plot_geometry.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
@@ -127,7 +128,7 @@ void Keep_Acquisition(Kept_Values& k) {
   k.Keep(Na_Clbr_Header); k.Keep(Aa_Clbr_Header); k.Keep(Na_Clbr_Data); k.Keep(Aa_Clbr_E1);
   k.Keep(Aa_Clbr_E2); k.Keep(Aa_Clbr_E3); k.Keep(NA_Clbr_File); k.Keep(AA_Clbr_File);
   k.Keep(Last_Dir); k.Keep(Data_File_Name); k.Keep(BG_File_Name); k.Keep(AWG_File);
-  k.Keep(Awg_Message);
+  k.Keep(Awg_Message); k.Keep(Awg_Msg_Countdown);
   // register_image.h
   k.Keep(Device_Register_Image); k.Keep(Reg_Sequence); k.Keep(FM_Reset_Req);
   k.Keep(Gen_Rst_Ph_Req); k.Keep(AWG_Run_Req);
@@ -172,6 +173,8 @@ void Keep_Display(Kept_Values& k) {
 void Keep_Files(Kept_Values& k) {
   // recorder.h
   k.Keep(Rec_Buffer); k.Keep(Rec_Count); k.Keep(Rec_Active); k.Keep(Rec_Samples);
+  // services.h
+  k.Keep(Awg_Default_Clock); k.Keep(Awg_Default_Ampl);
 }
 
 // calibration
@@ -193,7 +196,6 @@ void Keep_Main_Window(Kept_Values& k) {
   k.Keep(Compact_Active); k.Keep(Compact_First); k.Keep(Compact_Bounds);
   // supervisor.h
   k.Keep(Warn_Low_Supply); k.Keep(Warn_Sys_Clbr); k.Keep(Warn_Zero_Clbr);
-  k.Keep(Awg_Msg_Countdown);
   // tools_menu.h
   k.Keep(Smith_Pos_Graph); k.Keep(Smith_Pos_Chart);
 }
