@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -69,6 +70,15 @@ double Env_Double(const char* name, double fallback) {
   return *end || !(x > 0) ? fallback : x;
 }
 
+// A number of either sign from the environment, or `fallback`.
+double Env_Signed_Double(const char* name, double fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char* end = nullptr;
+  const double x = std::strtod(v, &end);
+  return *end || !std::isfinite(x) ? fallback : x;
+}
+
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   size_t from = 0;
@@ -132,6 +142,7 @@ sim::Options Read_Options(const std::string& description) {
   o.no_start = Env_Has_Word("KORVIX_SIM_FAULT", "nostart");
   o.no_ack = Env_Has_Word("KORVIX_SIM_FAULT", "noack");
   o.no_cts = Env_Has_Word("KORVIX_SIM_FAULT", "nocts");
+  o.no_clbr = Env_Has_Word("KORVIX_SIM_FAULT", "noclbr");
   o.corrupt_every = static_cast<unsigned>(Env_Number("KORVIX_SIM_CORRUPT", 0));
   o.vcc_raw = static_cast<uint16_t>(Env_Number("KORVIX_SIM_VCC_RAW", 49648));
   o.inputs.a1_freq_hz = Env_Double("KORVIX_SIM_A1_HZ", sim::A1_Freq_Hz);
@@ -141,6 +152,10 @@ sim::Options Read_Options(const std::string& description) {
   if (const char* file = std::getenv("KORVIX_SIM_ANALYSER_FILE")) o.inputs.analyser_file = file;
   o.rotate = Env_Number("KORVIX_SIM_ROTATE", 0) != 0;
   o.garble_every = static_cast<unsigned>(Env_Number("KORVIX_SIM_GARBLE", 0));
+  o.inputs.analog_open = Env_Number("KORVIX_SIM_ANALOG_OPEN", 0) != 0;
+  if (Env_Has_Word("KORVIX_SIM_ZERO", "model")) o.calibration = sim::Modelled_Zero_Errors();
+  o.calibration.ref_ppm = Env_Signed_Double("KORVIX_SIM_REF_PPM", 0);
+  if (const char* flash = std::getenv("KORVIX_SIM_FLASH")) o.flash_path = flash;
   return o;
 }
 

@@ -9,6 +9,7 @@
 #include "acquisition/link_format.h"
 #include "acquisition/range_codes.h"
 #include "acquisition/register_image.h"
+#include "sim_calibration.h"
 #include "sim_awg.h"
 #include "sim_frontend.h"
 
@@ -23,6 +24,7 @@ constexpr double Roll_Frame_Seconds = 0.05;
 constexpr double Phase_Per_Hz = 703687.44177664;  // DDS word per hertz: 2^48 / 400 MHz
 constexpr int64_t Analyser_Mid = 1 << 19;          // offset of the 20-bit receiver words
 const Inputs Default_Inputs;
+const Calibration_Model Ideal_Instrument;
 
 uint64_t Reg(const Register_Space& r, Reg_Field f) { return Reg_Read(r.data(), f); }
 
@@ -36,6 +38,7 @@ bool Paired(const Register_Space& r) {
 }
 
 double Input_uV(const Inputs& in, int channel, double t) {
+  if (in.analog_open) return 0;
   return channel == 0 ? A1_Ampl_uV * std::sin(Two_Pi * in.a1_freq_hz * t)
                       : A2_Ampl_uV * std::sin(Two_Pi * A2_Freq_Hz * t - std::numbers::pi / 2);
 }
@@ -118,22 +121,33 @@ int64_t Receiver_Word(double v) {
 // Turns the inputs into sample codes as the registers set the front ends up.
 class Sampler {
  public:
-  Sampler(const Register_Space& r, const Inputs& in, uint16_t type, double origin, size_t n,
-          const Awg_Player* awg)
-      : r_(r), in_(in), awg_(Generator_On_A2(r, awg)), origin_(origin), dt_(Point_Seconds(r)),
-        n_(n), paired_(Paired(r)),
-        peak_(Reg(r, Reg_Acq_Mode) & 0x80), multi_(Reg(r, Reg_Capture_En) & 0x20),
-        analyser_(paired_ && (Reg(r, Reg_Sampling) & 0x04)),
+  Sampler(const Capture& c, const Inputs& in, double origin, size_t n)
+      : r_(*c.regs), in_(in), awg_(Generator_On_A2(r_, c.awg)), origin_(origin), dt_(Point_Seconds(r_)), n_(n), paired_(Paired(r_)),
+        peak_(Reg(r_, Reg_Acq_Mode) & 0x80), multi_(Reg(r_, Reg_Capture_En) & 0x20),
+        analyser_(paired_ && (Reg(r_, Reg_Sampling) & 0x04)),
         connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser),
-        lc_(in.lc, r, origin) {
+        frame_(c.frame_number), lc_(in.lc, r_, origin) {
+    const Register_Space& r = r_;
+    const Calibration_Model& model = c.calibration ? *c.calibration : Ideal_Instrument;
+    dither_ = model.dither && !paired_ && (Reg(r, Reg_Options) & 0x01);
     for (int ch = 0; ch < 2; ++ch) {
       const bool a1 = ch == 0;
-      double uv_div = a1 && (type & 4) ? 100000
+      double uv_div = a1 && (c.device_type & 4) ? 100000
                                        : Range_Code_uV_Per_Div(static_cast<int>(Reg(r, a1 ? Reg_A1_Range : Reg_A2_Range)));
-      uv_div /= Gain_Code_Divisor(static_cast<int>(Reg(r, a1 ? Reg_A1_Atten : Reg_A2_Atten) & 15));
-      zero_[ch] = static_cast<double>(Reg(r, a1 ? Reg_A1_Zero_Pos : Reg_A2_Zero_Pos)) * 16;
+      const int gain_code = static_cast<int>(Reg(r, a1 ? Reg_A1_Atten : Reg_A2_Atten) & 15);
+      const int gain = Gain_Code_Divisor(gain_code);
+      uv_div /= gain;
+      // The offset DAC places the converter's zero; the digital path (any gain code but 0)
+      // magnifies the codes about the middle and puts the middle at the zero position
+      // (0xFF5F/0xFF61 x 16).
+      const double converter_zero = Zero_Code(r, model, ch, c.vcc_raw);
+      zero_[ch] = gain_code == 0 ? converter_zero
+                            : static_cast<double>(Reg(r, a1 ? Reg_A1_Zero_Pos : Reg_A2_Zero_Pos)) * 16 +
+                                  (converter_zero - 32768) * gain;
       uv_per_code_[ch] = uv_div * 8 / 65536;
       uv_per_div_[ch] = uv_div;
+      for (int core = 0; core < 2; ++core)
+        trim_[ch][core] = Offset_Trim_Codes(r, ch, core) * (gain_code == 0 ? 1 : gain);
     }
   }
 
@@ -144,12 +158,13 @@ class Sampler {
     return origin_ + static_cast<double>(a) * dt_;
   }
 
-  uint16_t Code(int ch, double t) const {
+  // `extra`: what the front end adds before the converter (trims, the converter's dither).
+  uint16_t Code(int ch, double t, double extra = 0) const {
     const bool lc = ch == 0 && lc_.Active();
     const double uv = lc                 ? lc_.A1_uV(t)
                       : ch == 1 && awg_ ? awg_->Output_uV(r_, t)
                                         : Input_uV(in_, ch, t);
-    const double code = zero_[ch] + uv / uv_per_code_[ch] + (lc ? lc_.Dither_Codes(t) : 0);
+    const double code = zero_[ch] + uv / uv_per_code_[ch] + extra + (lc ? lc_.Dither_Codes(t) : 0);
     if (code < 0 || code > 65535) overdriven_[ch] = true;
     return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
   }
@@ -166,19 +181,23 @@ class Sampler {
       const int64_t word = Receiver_Words(a)[ch];
       return static_cast<uint8_t>(a % 2 == 0 ? word >> 12 : word >> 4);
     }
-    if (!paired_) return Code(ch, Time_Of(a)) >> 8;
+    // Odd samples come from the channel's converter core 0, even ones from core 1.
+    const double trim = trim_[ch][a & 1 ? 0 : 1];
+    // The LC meter's circuit brings its own dither.
+    const bool dither = dither_ && !(ch == 0 && lc_.Active());
+    if (!paired_) return Code(ch, Time_Of(a), trim + (dither ? Dither_Codes(frame_, ch, a) : 0)) >> 8;
     const double t = Time_Of(a);
     if (peak_) {
       uint16_t lo = 65535, hi = 0;
       for (int j = 0; j <= 8; ++j) {
-        const uint16_t c = Code(ch, t + dt_ * j / 8);
+        const uint16_t c = Code(ch, t + dt_ * j / 8, trim);
         lo = std::min(lo, c);
         hi = std::max(hi, c);
       }
       return (a & 1 ? hi : lo) >> 8;
     }
     double sum = 0;
-    for (int j = 0; j < 16; ++j) sum += Code(ch, t + dt_ * (j + 0.5) / 16);
+    for (int j = 0; j < 16; ++j) sum += Code(ch, t + dt_ * (j + 0.5) / 16, trim);
     const auto mean = static_cast<uint16_t>(std::lround(sum / 16));
     return a & 1 ? mean & 0xFF : mean >> 8;
   }
@@ -219,9 +238,11 @@ class Sampler {
   const Awg_Player* awg_;  // the program generator when it plays on A2
   double origin_, dt_;
   int64_t n_;
-  bool paired_, peak_, multi_, analyser_;
+  bool paired_, peak_, multi_, analyser_, dither_ = false;
   Analyser_Response connected_;  // what the analyser measures in this frame
+  uint32_t frame_;
   double zero_[2], uv_per_code_[2], uv_per_div_[2];
+  double trim_[2][2];  // offset trims of each channel's two converter cores, in codes
   Lc_Signal lc_;
   mutable bool overdriven_[2] = {false, false};
 };
@@ -290,7 +311,7 @@ bool Plan_Record(const Register_Space& r, const Capture& c, size_t pre, Frame_Pl
   plan.origin = grid;
   if (!(Reg(r, Reg_Trig_Flags) & 0x80)) return true;  // free-running
   const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
-  const Sampler probe(r, in, c.device_type, 0, 1, c.awg);
+  const Sampler probe(c, in, 0, 1);
   const double t = Crossing_Time(r, in, probe, static_cast<int>(Reg(r, Reg_Acq_Mode) & 7),
                                  grid + static_cast<double>(pre_points) * dt);
   if (t >= 0) {
@@ -443,7 +464,7 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c) {
     plan.start = ((static_cast<int64_t>(pre) - write_pointer) % size + size) % size;
   }
   const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
-  const Sampler s(r, in, c.device_type, plan.origin, n, c.awg);
+  const Sampler s(c, in, plan.origin, n);
   const Streams streams = Build_Streams(m, n, s, plan);
 
   std::array<uint8_t, Trailer_Size> t{};

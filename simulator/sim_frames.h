@@ -51,11 +51,14 @@ struct Analyser_Response {
 
 struct Inputs {
   double a1_freq_hz = A1_Freq_Hz;
+  bool analog_open = false;  // nothing is connected to A1 and A2: both read 0 V
   Uart_Line uart;
   Analyser_Response analyser;
   Lc_Setup lc;  // the LC meter's circuit on A1, when switched on
   std::string analyser_file;  // names what is connected to the analyser, read at each frame
 };
+
+struct Calibration_Model;  // sim_calibration.h
 
 // Register_Space (0xFF00..0xFF9F as the last settings packets left it) comes with sim_lcmeter.h.
 
@@ -70,6 +73,10 @@ struct Capture {
   // moves on from frame to frame (frame_number counts the frames built).
   bool rotate = false;
   uint32_t frame_number = 0;
+  // The front ends' zero relation (nullptr: the ideal instrument) and the unloaded supply word
+  // it depends on.
+  const Calibration_Model* calibration = nullptr;
+  uint16_t vcc_raw = 49648;
   // The program generator while it runs; with 0xFF41 bit 7 its output replaces A2's input.
   const Awg_Player* awg = nullptr;
 };

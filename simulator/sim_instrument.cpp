@@ -32,7 +32,9 @@ std::array<uint8_t, 64> Calibrated(const Clbr_Block& record) {
 
 Instrument::Instrument(const Options& options, bool family, uint32_t location)
     : options_(options), family_(family), location_(location),
-      zero_clbr_(Calibrated(Default_Zero_Clbr())), sys_clbr_(Calibrated(Default_Sys_Clbr())) {}
+      zero_clbr_(Calibrated(Default_Zero_Clbr())), sys_clbr_(Calibrated(Default_Sys_Clbr())) {
+  if (family_) Load_Calibration_Memory(options_.flash_path, zero_clbr_, sys_clbr_);
+}
 
 // --- the chip ---------------------------------------------------------------------------
 
@@ -238,12 +240,22 @@ bool Instrument::Host_Packet_Complete() const {
   return body_.size() == i + 2;
 }
 
+bool Instrument::Carries_Record() const {
+  for (size_t i = 2, k = 0; k < body_[1]; ++k) {
+    const unsigned address = body_[i + 1] | body_[i + 2] << 8;
+    if (body_[i] == 64 && (address == 0xF400 || address == 0xF600)) return true;
+    i += 3 + body_[i];
+  }
+  return false;
+}
+
 void Instrument::Apply_Host_Packet(double now) {
   // A damaged packet, or one whose length byte disagrees with its blocks, changes nothing and
   // is not acknowledged.
   if (Crc16_Block(body_.data(), body_.size()) != 0) return;
   if (body_[0] != static_cast<uint8_t>(body_.size() - 3)) return;
-  bool settings = false;
+  if (options_.no_clbr && Carries_Record()) return;
+  bool settings = false, records = false;
   for (size_t i = 2, k = 0; k < body_[1]; ++k) {
     const size_t count = body_[i];
     const unsigned address = body_[i + 1] | body_[i + 2] << 8;
@@ -253,8 +265,10 @@ void Instrument::Apply_Host_Packet(double now) {
       settings = true;
     } else if (count == 64 && address == 0xF400) {
       std::memcpy(zero_clbr_.data(), data, 64);
+      records = true;
     } else if (count == 64 && address == 0xF600) {
       std::memcpy(sys_clbr_.data(), data, 64);
+      records = true;
     } else if (count == 64 && address == 0xB000) {
       std::memcpy(dac_table_.data(), data, 64);
     } else if (address >= 0xA000 && address + count <= 0xB000) {
@@ -263,6 +277,7 @@ void Instrument::Apply_Host_Packet(double now) {
     }
     i += 3 + count;
   }
+  if (records) Save_Calibration_Memory(options_.flash_path, zero_clbr_, sys_clbr_);
   if (options_.paced) clock_ = std::max(clock_, now);
   if (settings) {
     // New settings: what was captured with the old ones is not sent, capture restarts.
@@ -305,14 +320,16 @@ void Instrument::Send_Status(uint8_t kind, double now) {
   const double f = Source_Freq_Hz(regs_, source, options_.inputs, &awg_);
   uint32_t count = 0, ticks = 0;
   uint8_t flags = static_cast<uint8_t>(source | (period ? 0x10 : 0));
+  // The 200 MHz ticks come from the reference oscillator: fast by its error.
+  const double tick_hz = 2e8 * (1 + Reference_Error_Ppm(regs_, options_.calibration) * 1e-6);
   if (f <= 0) {
     flags |= 0x60;  // nothing measured
   } else if (period) {
-    ticks = static_cast<uint32_t>(std::lround(2e8 / f));
+    ticks = static_cast<uint32_t>(std::lround(tick_hz / f));
     count = static_cast<uint32_t>(std::lround(f * 0.1));
   } else {
     count = static_cast<uint32_t>(std::lround(f * 0.1)) + 1;  // edges in a 0.1 s gate
-    ticks = static_cast<uint32_t>(std::lround((count - 1) / f * 2e8));
+    ticks = static_cast<uint32_t>(std::lround((count - 1) / f * tick_hz));
   }
   p[status::Fm_Flags] = flags;
   Put_U32(&p[status::Fm_Count], count);
@@ -320,7 +337,7 @@ void Instrument::Send_Status(uint8_t kind, double now) {
 
   std::memcpy(&p[status::Zero_Clbr], zero_clbr_.data(), 64);
   std::memcpy(&p[status::Sys_Clbr], sys_clbr_.data(), 64);
-  Put_U16(&p[status::Vcc_Raw], options_.vcc_raw);
+  Put_U16(&p[status::Vcc_Raw], Supply_Raw(regs_, options_.calibration, options_.vcc_raw));
   Put_U16(&p[status::On_Cnt], 1);
   Put_U16(&p[status::Image_Check], image_crc_);
 
@@ -357,7 +374,7 @@ void Instrument::Produce_Until(double t) {
     std::vector<uint8_t> frame;
     if (backlog < Max_Backlog) {
       Capture c{&regs_, options_.device_type, clock_, run_start_, &options_.inputs,
-                options_.rotate, frames_built_, &awg_};
+                options_.rotate, frames_built_, &options_.calibration, options_.vcc_raw, &awg_};
       frame = Build_Data_Frame(c);
     }
     if (!frame.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_calibration.h"
 #include "sim_awg.h"
 #include "sim_frames.h"
 
@@ -21,11 +22,14 @@ struct Options {
   bool no_start = false;       // never reports that it started
   bool no_ack = false;         // never acknowledges block writes
   bool no_cts = false;         // does not assert CTS
+  bool no_clbr = false;        // a failing calibration memory: record writes are refused
   unsigned corrupt_every = 0;  // every Nth packet after the start report has a bad CRC
   uint16_t vcc_raw = 49648;    // about 5.0 V
   Inputs inputs;               // what the inputs carry
   bool rotate = false;         // records leave the ring rotated
   unsigned garble_every = 0;   // every Nth data frame carries an inconsistent trailer
+  Calibration_Model calibration;  // what zero and frequency calibration correct
+  std::string flash_path;      // file keeping the calibration records ("": none)
 };
 
 class Instrument {
@@ -61,6 +65,7 @@ class Instrument {
   void Host_Packet_Byte(uint8_t b, double now);
   bool Host_Packet_Complete() const;
   void Apply_Host_Packet(double now);
+  bool Carries_Record() const;
   void Start(double now);
   void Send(std::vector<uint8_t> packet, bool frame, double now);
   void Send_Status(uint8_t kind, double now);

@@ -152,7 +152,10 @@ void Stage_Recorder(const Frame_Layout& f, const uint8_t* t, bool high_res, cons
   int32_t count = std::clamp(Rec_Count.load(), 0, Rec_Buffer_Size);
   // Each pass takes at least one sample, so the copy ends within one turn of the ring.
   for (int32_t taken = 0; r != q && taken < f.n; ++taken) {
-    if (count >= Rec_Buffer_Size) break;  // full: the newest samples are dropped, in order
+    if (count >= Rec_Buffer_Size) {  // full: the newest samples are lost, and the recording
+      Rec_Lost = 1;                    // stops at the last one it holds
+      break;
+    }
     int32_t item = Offset_Binary(a1[r]);
     if (high_res) {
       const int32_t next = r + 1 == f.n ? 0 : r + 1;

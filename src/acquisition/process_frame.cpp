@@ -13,6 +13,7 @@
 #include "calibration/aa_clbr.h"
 #include "calibration/lcmeter.h"
 #include "calibration/na_clbr.h"
+#include "calibration/services.h"
 #include "main_window/model/settings_globals.h"
 
 namespace {
@@ -184,5 +185,6 @@ bool Process_Frame(const Worker_Snapshot& snap, const uint8_t* analog, size_t an
   if (info.Analog_Count() > 0 && Form_LCMeter) Lc_Meter_Step(*Form_LCMeter);
   if (Form_AA_Calibration) Aa_Clbr_Store_Step(*Form_AA_Calibration);
   if (Form_NA_Calibration) Na_Clbr_Step(*Form_NA_Calibration);
+  Zero_Clbr_Take_Frame(info);
   return true;
 }

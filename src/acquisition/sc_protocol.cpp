@@ -380,6 +380,10 @@ void Send_Settings() {
   Usb_FT_Write(Usb_Handle, p.body.data(), static_cast<DWORD>(p.body.size()), &written);
   const Ack ack = Wait_For_Ack();
   Records_In_Flight = false;
+  // A record's write counts only with its acknowledge.
+  const uint8_t outcome = ack == Ack::Seen ? Clbr_Write_Acked : Clbr_Write_Unacked;
+  if (p.zero_clbr) Zero_Clbr_Write_Result = outcome;
+  if (p.sys_clbr) Sys_Clbr_Write_Result = outcome;
   if (ack == Ack::Stopped) return;
   if (ack == Ack::Seen)
     Settings_Acked = 1;

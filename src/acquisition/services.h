@@ -22,7 +22,7 @@ void Apply_Settings(TMFrm& form);
 // Display-only changes: nothing is sent to the instrument.
 void Redraw_Request(TMFrm& form);
 // Publishes the register image, the frame settings and the calibration records to the worker
-// (GUI thread), for a tool that wrote the register image itself.
+// (GUI thread), for a tool that wrote the register image or a calibration record itself.
 void Publish_Worker_Snapshot();
 
 // ---- The worker ------------------------------------------------------------------------------

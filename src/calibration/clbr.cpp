@@ -7,6 +7,7 @@
 #include "platform/int_convert.h"
 
 std::atomic<uint8_t> Write_Zero_Clbr_Req, Write_Sys_Clbr_Req, Send_Dac_Corr_Table_Req, Clbr_Rx_Hold;
+std::atomic<uint8_t> Zero_Clbr_Write_Result, Sys_Clbr_Write_Result;
 std::array<uint8_t, 64> Dac_Corr_Table;
 
 int32_t Dac_Code(double value) {
@@ -58,6 +59,19 @@ void Build_Dac_Corr_Table() {
       if (i & (1u << bit)) sum += k >> (5 - bit);
     Dac_Corr_Table[i] = static_cast<uint8_t>(std::min(sum, 255u));
   }
+}
+
+void Lay_Out_Scroll_Dialog(ctl::Form& form, ctl::Label& value, ctl::Scroll_Bar& bar, int min,
+                           int max, ctl::Button& ok, ctl::Button& cancel) {
+  form.Set_Client_Size(320, 112);
+  ctl::Place(value, form, 12, 12, 296, 20);
+  value.Bold = true;
+  ctl::Place(bar, form, 12, 40, 296, 18);
+  bar.Set_Params(0, min, max);
+  bar.Large_Change = 10;
+  ctl::Place(ok, form, 140, 74, 80, 26);
+  ctl::Place(cancel, form, 228, 74, 80, 26);
+  ctl::Make_Dialog_Buttons(ok, cancel);
 }
 
 TForm_CLBR* Form_CLBR = nullptr;

@@ -12,6 +12,7 @@ class TForm_AA_Calibration;
 class TForm_CLBR;
 class TForm_LCMeter;
 class TForm_NA_Calibration;
+class Frame_Record;
 
 // ---- Per-frame hooks (acquisition thread) ------------------------------------------------------
 // After the frame's statistics whenever it has analog points: while the system calibration
@@ -24,6 +25,9 @@ void Aa_Clbr_Store_Step(TForm_AA_Calibration& form);
 void Na_Clbr_Step(TForm_NA_Calibration& form);
 // Every frame with analog points: while the LC meter runs, its next measurement step.
 void Lc_Meter_Step(TForm_LCMeter& form);
+// Every processed frame: while a zero-calibration measurement waits for frames, keeps the
+// frame's count, sums and spreads for the GUI thread.
+void Zero_Clbr_Take_Frame(const Frame_Record& info);
 
 // ---- Converters into register codes ------------------------------------------------------------
 // Generator offset DAC code (0..65535) for a level in microvolts, along the line through the

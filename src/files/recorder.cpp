@@ -23,6 +23,7 @@ std::function<Recorder_Clock::time_point()> Recorder_Now = [] { return Recorder_
 
 int16_t Rec_Buffer[Rec_Buffer_Size];
 std::atomic<int32_t> Rec_Count;
+std::atomic<uint8_t> Rec_Lost{0};
 std::atomic<uint8_t> Rec_Active;
 std::FILE* Rec_File = nullptr;
 int64_t Rec_Samples = 0;
@@ -60,7 +61,7 @@ bool Close_Recording(std::string& reason) {
 }
 
 // After a failed write: the file keeps only whole samples, and the count says what it holds.
-void Stop_After_Write_Error(int err) {
+void Stop_After_Write_Error(const std::string& reason) {
   Rec_Active = 0;
   const int fd = fileno(Rec_File);
   struct stat st {};
@@ -71,7 +72,7 @@ void Stop_After_Write_Error(int err) {
   Rec_File = nullptr;
   Rec_Samples = size / 2;
   Rec_Write_Failed = 1;
-  Rec_Write_Error = std::strerror(err);
+  Rec_Write_Error = reason;
 }
 
 }  // namespace
@@ -86,9 +87,14 @@ void Recorder_Write_Staged() {
       Rec_Samples += static_cast<int64_t>(n);
     } else {
       Rec_Samples += static_cast<int64_t>(written);
-      Stop_After_Write_Error(errno != 0 ? errno : EIO);
+      Stop_After_Write_Error(std::strerror(errno != 0 ? errno : EIO));
     }
   }
+  // Samples that found no room were lost: what was written before them is whole, so the
+  // recording ends there rather than going on with a gap in its time.
+  if (Rec_Lost.exchange(0) && Rec_Active && Rec_File)
+    Stop_After_Write_Error(Lang_Text("samples were lost, the recording could not keep up",
+                                     "потеряны отсчёты, запись не успевала"));
   Rec_Count = 0;
 }
 
@@ -253,6 +259,7 @@ void TForm_Recorder::Button_StartClick() {
   Rec_Samples = 0;
   Rec_Write_Failed = 0;
   Rec_Write_Error.clear();
+  Rec_Lost = 0;
   Rec_Sample_Bytes = Recorder_Info_Text(*this);
   Rec_Active = 1;
   Start_Time = Last_Time = Recorder_Now();

@@ -75,6 +75,9 @@ constexpr int Rec_Buffer_Size = 65536;
 extern int16_t Rec_Buffer[Rec_Buffer_Size];
 extern std::atomic<int32_t> Rec_Count;   // 16-bit values waiting in Rec_Buffer
 extern std::atomic<uint8_t> Rec_Active;  // recording on
+// Set by frame processing when the staging had no room for new samples (the redraw did not
+// keep up): the recording stops there, so the file never holds a silent gap.
+extern std::atomic<uint8_t> Rec_Lost;
 // GUI thread only:
 extern std::FILE* Rec_File;              // the open recording file
 extern int64_t Rec_Samples;              // 16-bit values in the file since the start

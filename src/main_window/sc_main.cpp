@@ -31,6 +31,7 @@
 #include "main_window/sel_lng.h"
 #include "main_window/supervisor.h"
 #include "main_window/tools_menu.h"
+#include "main_window/zero_freq_openers.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -85,6 +86,7 @@ TMFrm::TMFrm() {
   Attach_Recorder_Menu(*this);
   Attach_Awg_File_Handlers(*this);
   Attach_Fade_Timer(*this);
+  Attach_Zero_Freq_Openers(*this);
   Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
   Attach_Dialog_Openers(*this);

@@ -13,6 +13,7 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
 #include "calibration/clbr.h"
+#include "calibration/zeroclbr.h"
 #include "main_window/korvix.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
@@ -23,7 +24,9 @@ namespace {
 const char* const Options[] = {"KORVIX_SIM_DEVICES", "KORVIX_SIM_TYPE",   "KORVIX_SIM_FAULT",
                                "KORVIX_SIM_CORRUPT", "KORVIX_SIM_VCC_RAW", "KORVIX_SIM_PACED",
                                "KORVIX_SIM_A1_HZ",   "KORVIX_SIM_ROTATE",  "KORVIX_SIM_GARBLE",
-                               "KORVIX_SIM_D1_UART", "KORVIX_SIM_ANALYSER", "KORVIX_SIM_LC"};
+                               "KORVIX_SIM_D1_UART", "KORVIX_SIM_ANALYSER", "KORVIX_SIM_LC",
+                               "KORVIX_SIM_ZERO",    "KORVIX_SIM_ANALOG_OPEN", "KORVIX_SIM_REF_PPM",
+                               "KORVIX_SIM_FLASH"};
 }
 
 void Use_Library(const char* path) { setenv("KORVIX_D2XX", path, 1); }
@@ -202,6 +205,16 @@ void Program_Link::Connect() {
 }
 
 
+void Centre_Zero_DACs(Register_Image& img) {
+  const Clbr_Block zero = Default_Zero_Clbr();
+  const auto dac = [&](Analog_Channel ch, Reg_Field range, Reg_Field atten) {
+    return Zero_Level_To_DAC(zero, ch, 32768, static_cast<uint8_t>(img.Get(range)),
+                             static_cast<uint8_t>(img.Get(atten) & 15)).code;
+  };
+  img.Set(Reg_A1_Offset_DAC, dac(Analog_Channel::A1, Reg_A1_Range, Reg_A1_Atten));
+  img.Set(Reg_A2_Offset_DAC, dac(Analog_Channel::A2, Reg_A2_Range, Reg_A2_Atten));
+}
+
 Register_Image Oscillogram_Settings(uint8_t seq, uint16_t n, uint32_t k) {
   Register_Image img;
   img.Set(Reg_Capture_En, 0x01);  // A1
@@ -213,6 +226,7 @@ Register_Image Oscillogram_Settings(uint8_t seq, uint16_t n, uint32_t k) {
   img.Set(Reg_A2_Range, 14);
   img.Set(Reg_A1_Zero_Pos, 2048);  // code 32768
   img.Set(Reg_A2_Zero_Pos, 2048);
+  Centre_Zero_DACs(img);
   img.Set(Reg_Sequence_Byte, seq);
   return img;
 }

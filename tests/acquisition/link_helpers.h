@@ -52,6 +52,10 @@ void Load_Image(const std::vector<uint8_t>& image);
 // Sends a settings packet with the four fixed blocks of `img`.
 void Send_Settings(const Register_Image& img);
 
+// Sets both offset DACs for a zero at code 32768 at the image's ranges and gains, as the
+// default zero calibration record converts it (the simulated instrument's ideal front ends).
+void Centre_Zero_DACs(Register_Image& img);
+
 // An image in which a plain free-running oscillogram of `n` samples of A1 is asked for:
 // sequence `seq`, 1 V/div, zero in the middle, k x 5 ns per sample.
 Register_Image Oscillogram_Settings(uint8_t seq, uint16_t n, uint32_t k);

@@ -446,15 +446,17 @@ TEST_F(Recorder_Staging, HighResolutionTakesOneWordAPairAndStopsAtTheRingPositio
   EXPECT_EQ(Staged(), (std::vector<int16_t>{0x0283, 0x0485, 0x0687, 0x0081}));
 }
 
-TEST_F(Recorder_Staging, AFullBufferKeepsItsOrderAndTakesNoMore) {
+TEST_F(Recorder_Staging, AFullBufferKeepsItsOrderTakesNoMoreAndMarksTheLoss) {
   Rec_Active = 1;
   Rec_Count = Rec_Buffer_Size - 1;
   Rec_Buffer[Rec_Buffer_Size - 2] = 1234;
   Frame_To(1);
+  EXPECT_EQ(Rec_Lost, 0);
   Frame_To(5);
   EXPECT_EQ(Rec_Count, Rec_Buffer_Size);
   EXPECT_EQ(Rec_Buffer[Rec_Buffer_Size - 2], 1234);
   EXPECT_EQ(Rec_Buffer[Rec_Buffer_Size - 1], 0x0100);
+  EXPECT_EQ(Rec_Lost, 1) << "the samples that found no room are not dropped without a word";
 }
 
 // --- statistics and trigger fields --------------------------------------------------------------

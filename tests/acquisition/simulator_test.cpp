@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "acquisition/crc16.h"
@@ -154,6 +157,35 @@ TEST_F(Simulator, StoresACalibrationRecordWrittenToItAndReturnsIt) {
   EXPECT_EQ(back.bytes, zero.bytes);
 }
 
+TEST_F(Simulator, CalibrationMemoryFileKeepsBothRecordsAcrossOpens) {
+  const std::string path = testing::TempDir() + "korvix_sim_flash.bin";
+  const auto zero_record_reported = [this] {
+    Clbr_Block b;
+    for (const Packet& p : Packets(0, 1000))
+      if (p.Is_Status()) b.Copy_From(&p.body[status::Zero_Clbr]);
+    return b;
+  };
+  Clbr_Block defaults = Default_Zero_Clbr();
+  defaults.Store_Crc();
+  Clbr_Block zero = Default_Zero_Clbr();
+  zero.Set(Zero_A1_P1, uint16_t{12345});
+  zero.Store_Crc();
+  std::ofstream(path) << "too short";
+  link_test::Set_Option("KORVIX_SIM_FLASH", path.c_str());
+  Start();
+  EXPECT_EQ(zero_record_reported().bytes, defaults.bytes);  // a file of another size is not taken
+  const Write_Block block{0xF400, zero.bytes};
+  const auto preamble = Packet_Preamble();
+  link_test::Write_Bytes({preamble.begin(), preamble.end()});
+  link_test::Write_Bytes(Block_Write_Body({&block, 1}));
+  link_test::Reset_Driver();  // the instrument is switched off
+  link_test::Set_Option("KORVIX_SIM_FLASH", path.c_str());
+  Start();
+  EXPECT_EQ(zero_record_reported().bytes, zero.bytes);
+  EXPECT_EQ(std::filesystem::file_size(path), 128u);
+  std::remove(path.c_str());
+}
+
 TEST_F(Simulator, OscillogramFollowsTheRegisterImage) {
   Start();
   const Register_Image img = link_test::Oscillogram_Settings(7, N, K);
@@ -196,6 +228,7 @@ TEST_F(Simulator, InputRangeScalesAndOverdriveIsReported) {
     Register_Image img = link_test::Oscillogram_Settings(seq++, N, K);
     img.Set(Reg_A1_Range, c.range);
     img.Set(Reg_A1_Atten, c.gain);
+    link_test::Centre_Zero_DACs(img);
     link_test::Send_Settings(img);
     const Packet f = Frame();
     const auto [lo, hi] = std::minmax_element(f.body.begin(), f.body.begin() + N);

@@ -188,3 +188,21 @@ TEST_F(Recorder, AWriteThatFailsStopsTheRecordingAndTheDescriptionSaysWhatTheFil
 }
 
 }  // namespace
+
+// The redraw fell behind and frame processing found the staging full: the samples before the
+// loss are written, then the recording stops and says so, so the file never hides a gap.
+TEST_F(Recorder, SamplesLostForWantOfRoomStopTheRecordingAtTheLastWholeSample) {
+  form->Button_Start.User_Click();
+  ASSERT_EQ(Rec_Active.load(), 1);
+  Frame(100);
+  Rec_Lost = 1;  // as frame processing marks it
+  Frame(50, 100);
+  EXPECT_EQ(Rec_Active.load(), 0);
+  EXPECT_EQ(Rec_Samples, 150);
+  EXPECT_EQ(std::filesystem::file_size(Path("recorder.bin")), 300u);
+  ui.Expect_Box("Recorder File", "Write error: samples were lost, the recording could not keep up");
+  form->Timer1.Fire();
+  const std::vector<std::string> txt = Txt_Lines(Path("recorder.txt"));
+  ASSERT_GE(txt.size(), 2u);
+  EXPECT_EQ(txt[txt.size() - 2], "Size = 300 Bytes");
+}

@@ -172,7 +172,8 @@ void Keep_Display(Kept_Values& k) {
 // files
 void Keep_Files(Kept_Values& k) {
   // recorder.h
-  k.Keep(Rec_Buffer); k.Keep(Rec_Count); k.Keep(Rec_Active); k.Keep(Rec_Samples);
+  k.Keep(Rec_Buffer); k.Keep(Rec_Count); k.Keep(Rec_Active); k.Keep(Rec_Samples); k.Keep(Rec_Lost);
+  k.Keep(Rec_Sample_Bytes); k.Keep(Rec_Write_Failed); k.Keep(Rec_Write_Error);
   // services.h
   k.Keep(Awg_Default_Clock); k.Keep(Awg_Default_Ampl);
 }

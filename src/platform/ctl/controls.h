@@ -223,7 +223,9 @@ class Label : public Control {
   explicit Label(std::string name) : Control(Kind::Label, std::move(name)) {}
   Handler On_Click;
   bool Transparent = true;
-  bool Bold = false;  // set before the view is built
+  // The text's font, set before the view is built: bold, and its size in points (0: the form's).
+  bool Bold = false;
+  int Font_Size = 0;
 };
 
 // A speed button: a flat button that may stay down, alone or as one of a group.

@@ -90,11 +90,14 @@ struct Registry {
 
 void Forget(Control* c);
 
+// Kept for the whole life of the process, never destroyed: forms that outlive main (an exit
+// from inside the event loop, as when the display connection is lost) still find it when
+// their controls go.
 Registry& reg() {
-  static Registry r;
+  static Registry* const r = new Registry;
   static const bool listening = (Set_Destroy_Listener(Forget), true);
   (void)listening;
-  return r;
+  return *r;
 }
 
 // A control goes away: its widget stops showing it; a form's window goes with the form.
@@ -377,11 +380,13 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
     }
     case Kind::Image: w = new Plot_Widget(static_cast<Image&>(c), parent); break;
     case Kind::Label: {
+      auto& m = static_cast<Label&>(c);
       auto* l = new QLabel(parent);
       l->setAttribute(Qt::WA_TranslucentBackground);
-      if (static_cast<Label&>(c).Bold) {
+      if (m.Bold || m.Font_Size > 0) {
         QFont font = l->font();
-        font.setBold(true);
+        font.setBold(m.Bold);
+        if (m.Font_Size > 0) font.setPointSize(m.Font_Size);
         l->setFont(font);
       }
       w = l;
