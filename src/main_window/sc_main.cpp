@@ -32,6 +32,7 @@
 #include "main_window/supervisor.h"
 #include "main_window/tools_menu.h"
 #include "main_window/zero_freq_openers.h"
+#include "platform/saved_values.h"
 #include "platform/ui_services.h"
 
 TMFrm* MFrm = nullptr;
@@ -140,6 +141,9 @@ void TMFrm::Reload_Analyser_Calibrations() {
 
 void TMFrm::FormClose() {
   Closed = true;
+  // A dialog still open when the program closes counts as cancelled: what it changed on trial
+  // does not go into the settings.
+  Saved_Values::Restore_All_Open();
   Device_Reset_Pulse(*this);
   Save_Settings(*this, Ini_Path(), true);
 }

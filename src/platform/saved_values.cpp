@@ -1,5 +1,33 @@
 #include "platform/saved_values.h"
 
+#include <algorithm>
+
+namespace {
+
+std::vector<const Saved_Values*>& Open_Values() {
+  static std::vector<const Saved_Values*> open;
+  return open;
+}
+
+}  // namespace
+
+Saved_Values::Saved_Values() { Open_Values().push_back(this); }
+
+Saved_Values::Saved_Values(Saved_Values&& other) noexcept : entries_(std::move(other.entries_)) {
+  other.entries_.clear();
+  Open_Values().push_back(this);
+}
+
+Saved_Values::~Saved_Values() {
+  auto& open = Open_Values();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+void Saved_Values::Restore_All_Open() {
+  const auto& open = Open_Values();
+  for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->Restore();
+}
+
 Saved_Values& Saved_Values::Keep_Checked(ctl::Menu_Item& item) {
   const bool saved = item.Checked();
   entries_.push_back({[&item, saved] { return item.Checked() != saved; },

@@ -14,6 +14,17 @@
 
 class Saved_Values {
  public:
+  // Every Saved_Values is known while it lives (GUI thread only): an opener's values live as
+  // long as its dialog is shown, so a program closed with a dialog open can put them back
+  // before it saves its settings.
+  Saved_Values();
+  ~Saved_Values();
+  Saved_Values(Saved_Values&& other) noexcept;  // takes the other's values; it keeps none
+  Saved_Values(const Saved_Values&) = delete;
+  Saved_Values& operator=(const Saved_Values&) = delete;
+  // Puts back the values of every dialog still open, the latest first.
+  static void Restore_All_Open();
+
   // Keeps a plain or atomic value (anything copyable and comparable).
   template <typename T>
   Saved_Values& Keep(T& value) {

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "acquisition/controls_to_settings.h"
@@ -441,6 +443,25 @@ TEST_F(Settings_Dialogs, EachDialogOpensFromItsMenuItemAndShortcut) {
   }
   ui.Expect_Modal("Form_TrigSet");
   f->SpeedButton_Trig.User_Click();
+}
+
+}  // namespace
+
+namespace {
+
+// The program is closed while a dialog is open (the window's close box, SIGTERM): the dialog
+// counts as cancelled, and what it changed on trial is not saved.
+TEST_F(Settings_Dialogs, ClosingWithADialogOpenSavesTheSettingsAsTheyWere) {
+  const int32_t pre = Trig_Pre;
+  ui.Expect_Modal("Form_TrigSet", [&] {
+    Form_TrigSet->RadioGroup_PreTrig.User_Select(pre == 3 ? 4 : 3);
+    f->FormClose();
+  });
+  Menu_TriggerClick(*f);
+  EXPECT_EQ(Trig_Pre, pre);
+  std::ifstream in(dir.path / "korvix.ini", std::ios::binary);
+  const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(ini.find("Pre=" + std::to_string(pre) + "\r\n"), std::string::npos);
 }
 
 }  // namespace
