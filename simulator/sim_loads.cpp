@@ -19,6 +19,10 @@ bool Parse_Load(const std::vector<std::string>& f, Load_Model& model) {
     m.ohms = number(1, 50);
     m.henries = number(2, 0);
     m.farads = number(3, 0);
+  } else if (f[0] == "load") {  // a resistance with a capacitance in series: an RLC without the L
+    m.kind = Load_Model::Kind::Series_RLC;
+    m.ohms = number(1, 50);
+    m.farads = number(2, 0);
   } else if (f[0] == "bandpass") {
     m.kind = Load_Model::Kind::Band_Pass;
     m.centre_hz = number(1, 1e6);

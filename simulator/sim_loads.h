@@ -15,7 +15,7 @@ struct Load_Model {
   double centre_hz = 1e6, q = 1, gain = 1;   // Band_Pass
 };
 
-// The comma-separated fields of "rlc,<ohms>,<henries>,<farads>" or
+// The comma-separated fields of "rlc,<ohms>,<henries>,<farads>", "load,<ohms>[,<farads>]" or
 // "bandpass,<centre Hz>,<Q>[,<gain>]"; false (model unchanged) for any other kind. A missing or
 // unreadable number takes its default (50 ohms, no inductance, no capacitance; centre 1 MHz,
 // Q 1, gain 1).

@@ -1,6 +1,7 @@
 #include "main_window/tools_menu.h"
 
 #include <string>
+#include <vector>
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/global.h"
@@ -167,6 +168,21 @@ void Attach_Tools_Menu_Handlers(TMFrm& form) {
       m->Set_Checked(true);
       Redraw_Request(*f);
     };
+  // The plot's popups pick the graphs; the popup's closing mouse-up redraws.
+  const auto pick = [](ctl::Menu_Item& item, std::initializer_list<ctl::Menu_Item*> graphs) {
+    item.On_Click = [graphs = std::vector<ctl::Menu_Item*>(graphs)] {
+      for (ctl::Menu_Item* g : graphs) g->Set_Checked(true);
+    };
+  };
+  pick(form.Menu_AAL_Off, {&form.Menu_AA_G1_Off});
+  pick(form.Menu_AAL_SWR, {&form.Menu_AA_G1_SWR});
+  pick(form.Menu_AAL_RL, {&form.Menu_AA_G1_RL});
+  pick(form.Menu_AAL_Q, {&form.Menu_AA_G1_Q});
+  pick(form.Menu_AAR_Off, {&form.Menu_AA_G2_Off, &form.Menu_AA_G3_Off});
+  pick(form.Menu_AAR_Rs_Xs, {&form.Menu_AA_G2_Rs, &form.Menu_AA_G3_Xs});
+  pick(form.Menu_AAR_Z_PhZ, {&form.Menu_AA_G2_Z, &form.Menu_AA_G3_Ph});
+  pick(form.Menu_AAR_Z_Xs, {&form.Menu_AA_G2_Z, &form.Menu_AA_G3_Xs});
+  pick(form.Menu_AAR_Rp_Xp, {&form.Menu_AA_G2_Rp, &form.Menu_AA_G3_Xp});
   for (ctl::Menu_Item* m : {&form.Menu_NA_Ampl, &form.Menu_NA_Phase})
     m->On_Click = [f, m] {
       Toggle(*m);

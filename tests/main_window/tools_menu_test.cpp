@@ -5,6 +5,8 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/global.h"
+#include "calibration/aa_clbr.h"
+#include "calibration/na_clbr.h"
 #include "main_window/main_window_fixture.h"
 #include "main_window/tools_menu.h"
 #include "platform/numbers.h"
@@ -164,6 +166,60 @@ TEST_F(Tools_Menu, DisplayOptionsRedrawOnly) {
   const bool phase = f->Menu_NA_Phase.Checked();
   Reachable(f->Menu_NA_Phase).User_Click();
   EXPECT_NE(f->Menu_NA_Phase.Checked(), phase);
+}
+
+TEST_F(Tools_Menu, PlotPopupsPickTheGraphs) {
+  const struct {
+    ctl::Menu_Item TMFrm::*popup_item;
+    ctl::Menu_Item TMFrm::*graph_2;  // graph 1 for the left popup
+    ctl::Menu_Item TMFrm::*graph_3;  // none for the left popup
+  } cases[] = {
+      {&TMFrm::Menu_AAL_Off, &TMFrm::Menu_AA_G1_Off, nullptr},
+      {&TMFrm::Menu_AAL_RL, &TMFrm::Menu_AA_G1_RL, nullptr},
+      {&TMFrm::Menu_AAL_Q, &TMFrm::Menu_AA_G1_Q, nullptr},
+      {&TMFrm::Menu_AAL_SWR, &TMFrm::Menu_AA_G1_SWR, nullptr},
+      {&TMFrm::Menu_AAR_Off, &TMFrm::Menu_AA_G2_Off, &TMFrm::Menu_AA_G3_Off},
+      {&TMFrm::Menu_AAR_Z_PhZ, &TMFrm::Menu_AA_G2_Z, &TMFrm::Menu_AA_G3_Ph},
+      {&TMFrm::Menu_AAR_Z_Xs, &TMFrm::Menu_AA_G2_Z, &TMFrm::Menu_AA_G3_Xs},
+      {&TMFrm::Menu_AAR_Rp_Xp, &TMFrm::Menu_AA_G2_Rp, &TMFrm::Menu_AA_G3_Xp},
+      {&TMFrm::Menu_AAR_Rs_Xs, &TMFrm::Menu_AA_G2_Rs, &TMFrm::Menu_AA_G3_Xs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((f->*c.popup_item).Name());
+    (f->*c.popup_item).User_Click();
+    EXPECT_TRUE((f->*c.graph_2).Checked());
+    if (c.graph_3) {
+      EXPECT_TRUE((f->*c.graph_3).Checked());
+    }
+  }
+  EXPECT_FALSE(f->Menu_AA_G1_Q.Checked()) << "one item of a graph's group";
+  EXPECT_FALSE(f->Menu_AA_G2_Rp.Checked());
+}
+
+TEST_F(Tools_Menu, AnalyserCalibrationRunsInItsModeEnteredAsTheMenuEntersIt) {
+  Pick_Model(33);
+  f->Menu_FFT_A1.Set_Checked(true);
+  f->SpeedButton_2V_A1.Set_Down(true);
+  ui.Expect_Modal(Form_AA_Calibration->Name(), [this] {
+    EXPECT_TRUE(f->Menu_AA.Checked());
+    EXPECT_FALSE(f->Menu_FFT_A1.Checked());
+    EXPECT_TRUE(f->SpeedButton_05V_A1.Down());
+    EXPECT_TRUE(f->SpeedButton_Sweep.Down());
+    EXPECT_EQ(Gen_Ampl, 2000);
+    EXPECT_EQ(NA_AA_Mode, 1);
+  });
+  Reachable(f->Menu_AA_Clbr).User_Click();
+  EXPECT_TRUE(f->Menu_AA.Checked());
+
+  // Already in the network analyser: the mode stays as the user set it.
+  Reachable(f->Menu_NA).User_Click();
+  f->SpeedButton_1V_A1.Set_Down(true);
+  ui.Expect_Modal(Form_NA_Calibration->Name(), [this] {
+    EXPECT_TRUE(f->Menu_NA.Checked());
+    EXPECT_TRUE(f->SpeedButton_1V_A1.Down());
+  });
+  Reachable(f->Menu_NA_Clbr).User_Click();
+  EXPECT_TRUE(f->Menu_NA.Checked());
 }
 
 TEST_F(Tools_Menu, SmithChartKeepsEachViewsScrollPosition) {
