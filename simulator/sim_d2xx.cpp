@@ -35,11 +35,14 @@ struct Port {
   std::chrono::steady_clock::time_point opened;
   bool paced = false;
   double last_notify = -1;
+  bool gone = false;  // unplugged while open: the handle answers nothing any more
 };
 
 std::mutex Mutex;  // one driver call at a time
 std::vector<std::unique_ptr<Port>> Ports;
 bool Listed = false;
+sim::Fault_Control Control;  // the faults in force (environment, control file)
+bool Unplugged = false;      // the family's instruments are unplugged (fault "vanish")
 
 constexpr const char* Own_Descriptions[] = {"Digital Oscilloscope Korvix", "Vynard"};
 
@@ -138,11 +141,7 @@ sim::Options Read_Options(const std::string& description) {
   sim::Options o;
   o.device_type = static_cast<uint16_t>(Env_Number("KORVIX_SIM_TYPE", description == "Vynard" ? 49 : 33));
   o.paced = Env_Number("KORVIX_SIM_PACED", 0) != 0;
-  o.silent = Env_Has_Word("KORVIX_SIM_FAULT", "silent");
-  o.no_start = Env_Has_Word("KORVIX_SIM_FAULT", "nostart");
-  o.no_ack = Env_Has_Word("KORVIX_SIM_FAULT", "noack");
-  o.no_cts = Env_Has_Word("KORVIX_SIM_FAULT", "nocts");
-  o.no_clbr = Env_Has_Word("KORVIX_SIM_FAULT", "noclbr");
+  sim::Apply_Faults(o, Control.Current());
   o.corrupt_every = static_cast<unsigned>(Env_Number("KORVIX_SIM_CORRUPT", 0));
   o.vcc_raw = static_cast<uint16_t>(Env_Number("KORVIX_SIM_VCC_RAW", 49648));
   o.inputs.a1_freq_hz = Env_Double("KORVIX_SIM_A1_HZ", sim::A1_Freq_Hz);
@@ -159,17 +158,28 @@ sim::Options Read_Options(const std::string& description) {
   return o;
 }
 
-// Builds the list of attached chips, unless one of them is open.
+// Reads the control file again when it changed; the open instruments take the new faults. A
+// vanished instrument is plugged back in when its fault is switched off.
+void Refresh_Faults(bool from_environment = false) {
+  if (from_environment ? Control.Read_Environment() : Control.Refresh())
+    for (const auto& p : Ports)
+      if (p->open && p->instrument) p->instrument->Set_Faults(Control.Current());
+  if (!Control.Current().vanish) Unplugged = false;
+}
+
+// Builds the list of attached chips, unless one of them is open (a chip that was unplugged while
+// open does not count); the family's instruments are missing while unplugged.
 void List_Ports() {
+  Refresh_Faults();
   for (const auto& p : Ports)
-    if (p->open) return;
+    if (p->open && !p->gone) return;
   Ports.clear();
   const char* env = std::getenv("KORVIX_SIM_DEVICES");
   const std::string list = env ? env : Own_Descriptions[0];
   size_t from = 0;
   while (from <= list.size()) {
     const size_t end = std::min(list.find(';', from), list.size());
-    if (end > from) {
+    if (end > from && !(Unplugged && Is_Family(list.substr(from, end - from)))) {
       auto p = std::make_unique<Port>();
       p->description = list.substr(from, end - from);
       p->family = Is_Family(p->description);
@@ -199,7 +209,10 @@ FT_STATUS Open_Port(Port* p, FT_HANDLE* handle) {
   if (!handle) return FT_INVALID_PARAMETER;
   if (!p) return FT_DEVICE_NOT_FOUND;
   if (p->open) return FT_DEVICE_NOT_OPENED;
+  Refresh_Faults(true);
+  if (Unplugged && p->family) return FT_DEVICE_NOT_FOUND;
   p->open = true;
+  p->gone = false;
   p->event = nullptr;
   p->opened = std::chrono::steady_clock::now();
   const sim::Options options = Read_Options(p->description);
@@ -223,13 +236,21 @@ void Notify(Port& p) {
   pthread_mutex_unlock(&p.event->mutex);
 }
 
-// Runs `fn` on an open port under the driver lock.
+// Runs `fn` on an open port under the driver lock. An instrument that vanishes (fault
+// "vanish") goes once the host has read its start report: from then on its handle answers every
+// call with an I/O error, as a chip does whose cable was pulled.
 template <class Fn>
 FT_STATUS With_Port(FT_HANDLE h, Fn fn) {
   std::lock_guard lock(Mutex);
+  Refresh_Faults();
   Port* p = Find(h);
   if (!p) return FT_INVALID_HANDLE;
+  if (p->gone) return FT_IO_ERROR;
   const FT_STATUS s = fn(*p, Seconds_Open(*p));
+  if (Control.Current().vanish && p->family && p->instrument->Reported()) {
+    p->gone = true;
+    Unplugged = true;
+  }
   Notify(*p);
   return s;
 }
@@ -279,6 +300,7 @@ SIM_EXPORT FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags) {
 
 SIM_EXPORT FT_STATUS FT_Open(int device_number, FT_HANDLE* handle) {
   std::lock_guard lock(Mutex);
+  Refresh_Faults();
   List_Once();
   const bool exists = device_number >= 0 && static_cast<size_t>(device_number) < Ports.size();
   return Open_Port(exists ? Ports[device_number].get() : nullptr, handle);
@@ -286,6 +308,7 @@ SIM_EXPORT FT_STATUS FT_Open(int device_number, FT_HANDLE* handle) {
 
 SIM_EXPORT FT_STATUS FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle) {
   std::lock_guard lock(Mutex);
+  Refresh_Faults();
   List_Once();
   for (const auto& p : Ports) {
     const bool match = flags == FT_OPEN_BY_LOCATION ? p->location == reinterpret_cast<uintptr_t>(arg)

@@ -30,6 +30,16 @@ std::array<uint8_t, 64> Calibrated(const Clbr_Block& record) {
 
 }  // namespace
 
+void Apply_Faults(Options& o, const Faults& f) {
+  o.silent = f.silent;
+  o.no_start = f.no_start;
+  o.no_ack = f.no_ack;
+  o.no_cts = f.no_cts;
+  o.fpga_fail = f.fpga_fail;
+  o.flash_failure = f.flash;
+  o.no_clbr = f.no_clbr;
+}
+
 Instrument::Instrument(const Options& options, bool family, uint32_t location)
     : options_(options), family_(family), location_(location),
       zero_clbr_(Calibrated(Default_Zero_Clbr())), sys_clbr_(Calibrated(Default_Sys_Clbr())) {
@@ -103,7 +113,10 @@ size_t Instrument::Read(uint8_t* out, size_t n, double now) {
     std::memcpy(out + done, p.bytes.data() + p.read, k);
     p.read += k;
     done += k;
-    if (p.read == p.bytes.size()) out_.pop_front();
+    if (p.read == p.bytes.size()) {
+      out_.pop_front();
+      if (fpga_ == Fpga::Running) ++packets_read_;
+    }
   }
   return done;
 }
@@ -170,7 +183,7 @@ void Instrument::Bit_Bang(uint8_t pins) {
 void Instrument::Finish_Loading() {
   const uint64_t bits = uint64_t{FPGA_Image_Length} * 8;
   const bool ok = tail_ok_ && (edges_ == bits + FPGA_Tail_Pairs - 1 || edges_ == bits + FPGA_Tail_Pairs);
-  fpga_ = ok ? Fpga::Loaded : Fpga::Failed;
+  fpga_ = ok && !options_.fpga_fail ? Fpga::Loaded : Fpga::Failed;
   start_match_ = 0;
 }
 
@@ -190,6 +203,7 @@ void Instrument::Serial_Byte(uint8_t b, double now) {
 
 void Instrument::Start(double now) {
   fpga_ = Fpga::Running;
+  packets_read_ = 0;
   if (options_.paced) clock_ = now;
   regs_.fill(0);
   awg_running_ = false;
@@ -309,6 +323,7 @@ void Instrument::Send_Status(uint8_t kind, double now) {
   p[status::Kind] = kind;
   p[status::Firm_Ver] = Firmware_Version;
   p[status::Fpga_Ver] = Fpga_Version;
+  p[status::Flash_Failure] = options_.flash_failure ? 1 : 0;
   Put_U16(&p[status::Device_Type], options_.device_type);
   Put_U16(&p[status::Flash_Hash], Flash_Hash);
   const uint64_t dna = Dna_Base | location_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_faults.h"
 #include "sim_calibration.h"
 #include "sim_awg.h"
 #include "sim_frames.h"
@@ -28,9 +29,13 @@ struct Options {
   Inputs inputs;               // what the inputs carry
   bool rotate = false;         // records leave the ring rotated
   unsigned garble_every = 0;   // every Nth data frame carries an inconsistent trailer
+  bool fpga_fail = false;      // FPGA configurations fail
+  bool flash_failure = false;  // the status packets report a failed flash memory
   Calibration_Model calibration;  // what zero and frequency calibration correct
   std::string flash_path;      // file keeping the calibration records ("": none)
 };
+// Puts the faults that the instrument itself shows into its options.
+void Apply_Faults(Options& o, const Faults& f);
 
 class Instrument {
  public:
@@ -47,6 +52,10 @@ class Instrument {
   void Purge_Rx();
   void Reset_Port();
   bool Cts() const { return !options_.no_cts; }
+  // The faults switched on or off while the instrument runs.
+  void Set_Faults(const Faults& f) { Apply_Faults(options_, f); }
+  // The instrument runs and the host has read its first packet (the start report).
+  bool Reported() const { return fpga_ == Fpga::Running && packets_read_ > 0; }
   // Bytes the host could read now, without producing more.
   size_t Pending(double now) const { return Available(now); }
 
@@ -105,6 +114,7 @@ class Instrument {
   bool awg_loaded_ = false;  // program memory written since the last settings
   Awg_Player awg_;
   uint32_t packets_sent_ = 0;
+  uint32_t packets_read_ = 0;  // packets the host has read whole since the start
   uint32_t frames_built_ = 0;
   uint32_t garble_seed_ = 0x2545F491;
   double clock_ = 0;          // the instrument's time (virtual when unpaced)

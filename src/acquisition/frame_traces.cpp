@@ -188,19 +188,21 @@ void Fill_Traces(const Trace_Plan& p, int32_t n, const Sample_Arrays& raw, Trace
     d_max[c] = traces.Max(logic[c]).data();
   }
 
-  // Target of output i: i itself, or a filled ring turned so that its oldest point (at q)
-  // comes first.
-  const auto target = [&](int32_t i, int32_t scale) {
-    if (!p.rotate) return i;
-    const int32_t w = p.write_pos * scale;
-    int32_t t = i + w - p.q * scale;
-    if (t >= w) t -= w;
-    return t;
+  // The output shown at place t: t itself, or, for a filled ring turned so that its oldest
+  // point (at q) comes first, the output q places on, around the ring. Walking the places (not
+  // the outputs) keeps every write inside the traces, also when the ring holds more outputs
+  // than they do (packed logic: eight a point).
+  const auto source = [&](int32_t t, int32_t scale) {
+    if (!p.rotate) return t;
+    const int64_t w = int64_t{p.write_pos} * scale;
+    int64_t i = t + int64_t{p.q} * scale;
+    if (i >= w) i -= w;
+    return static_cast<int32_t>(i);
   };
 
   // Analog channels: one output per point.
-  for (int32_t i = 0; i < points; ++i) {
-    const int32_t t = target(i, 1);
+  for (int32_t t = 0; t < points; ++t) {
+    const int32_t i = source(t, 1);
     const int64_t k = int64_t{i} * step;
     for (int c = 0; c < 2; ++c) {
       int32_t lo = No_Sample, hi = No_Sample;
@@ -224,8 +226,8 @@ void Fill_Traces(const Trace_Plan& p, int32_t n, const Sample_Arrays& raw, Trace
   // A turned ring holds exactly its points: a trailing odd sample has no place in it.
   if (p.rotate) outputs = std::min(outputs, p.write_pos * scale);
   const int32_t digital_count = std::min(p.digital_count, outputs);
-  for (int32_t i = 0; i < outputs; ++i) {
-    const int32_t t = target(i, scale);
+  for (int32_t t = 0; t < outputs; ++t) {
+    const int32_t i = source(t, scale);
     const int64_t k = int64_t{i} * step;
     for (int c = 0; c < 4; ++c) {
       const bool valid = t < digital_count;

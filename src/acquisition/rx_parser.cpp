@@ -94,6 +94,7 @@ size_t Rx_Parser::Take_Run(const uint8_t* src, size_t n, uint8_t* dst) {
 void Rx_Parser::End_Packet(Rx_Sink& sink, Rx_Counts& counts) {
   const State done = state_;
   state_ = State::Hunting;
+  chain_held_ = preamble_count_;
   if (crc_ != 0) {
     ++counts.crc_errors;
     counts.lost_bytes += since_start_;
@@ -123,20 +124,27 @@ void Rx_Parser::Feed(const uint8_t* data, size_t n, size_t record_length, Rx_Sin
     if (in_packet) ++since_start_;
 
     // A start byte after a long enough preamble begins a packet in any state; a packet it cuts
-    // short is lost, up to and including the new preamble.
+    // short is lost up to the new preamble, which belongs to the new packet (each byte is
+    // counted once, as lost only when no good packet holds it).
     const bool start = b == Packet_Start_Byte && preamble_count_ >= Preamble_Length;
     if (start) {
-      if (in_packet) counts.lost_bytes += since_start_;
-      since_start_ = preamble_count_ + 1;
+      // The new packet's preamble, less what a finished packet holds of it, and its start byte.
+      const uint64_t new_packet = uint64_t{preamble_count_} - chain_held_ + 1;
+      if (in_packet && since_start_ > new_packet)
+        counts.lost_bytes += static_cast<uint32_t>(since_start_ - new_packet);
+      since_start_ = static_cast<uint32_t>(new_packet);
     }
-    // The preamble chain runs on every byte, inside packets too.
+    // The preamble chain runs on every byte, inside packets too. Outside a packet, the bytes
+    // of a chain that breaks are lost, except those a finished packet holds.
     if (Successor[previous_] == b) {
       if (preamble_count_ < Chain_Limit) ++preamble_count_;
     } else if (b == Preamble_Pattern[0]) {
       preamble_count_ = 1;
+      chain_held_ = 0;
     } else {
-      if (!start && !in_packet) counts.lost_bytes += preamble_count_ + 1;
+      if (!start && !in_packet) counts.lost_bytes += preamble_count_ - chain_held_ + 1;
       preamble_count_ = 0;
+      chain_held_ = 0;
     }
     previous_ = b;
     if (start) {
@@ -189,6 +197,7 @@ void Rx_Parser::Feed(const uint8_t* data, size_t n, size_t record_length, Rx_Sin
         if (oversize_left_ == 0) {
           counts.lost_bytes += since_start_;
           state_ = State::Hunting;
+          chain_held_ = preamble_count_;
         }
         break;
       }

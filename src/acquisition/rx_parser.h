@@ -95,6 +95,7 @@ class Rx_Parser {
   uint32_t preamble_count_ = 0;
   uint8_t previous_ = 0;
   uint32_t since_start_ = 0;  // bytes since the current packet's preamble began
+  uint32_t chain_held_ = 0;   // bytes of the current preamble chain inside a finished packet
 
   std::array<uint8_t, Status_Payload_Size> status_{};
   std::unique_ptr<Frame_Buffers> receiving_, accepted_;

@@ -1,10 +1,15 @@
 #include "files/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,9 +17,22 @@
 #include <system_error>
 #include <vector>
 
+#include "main_window/model/settings_globals.h"
+
 namespace {
 
-std::string Errno_Text(int err) { return std::generic_category().message(err); }
+// What a path is when it is not a file, in the program's language; "" for a regular file.
+std::string Kind_Text(mode_t mode) {
+  const bool ru = Lang_Russian != 0;
+  if (S_ISDIR(mode)) return ru ? "это папка, а не файл" : "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return ru ? "это канал (FIFO), а не файл" : "it is a pipe (FIFO), not a file";
+  if (S_ISSOCK(mode)) return ru ? "это сокет, а не файл" : "it is a socket, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return ru ? "это устройство, а не файл" : "it is a device, not a file";
+  if (!S_ISREG(mode)) return ru ? "это не файл" : "it is not a file";
+  return "";
+}
+
+std::string Errno_Text(int err) { return File_Error_Text(err); }
 
 bool Fail(std::string* error, int err) {
   if (error) *error = Errno_Text(err);
@@ -84,14 +102,19 @@ bool Safe_Write_File(const std::string& path, std::string_view data, std::string
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
   // Only a regular file is ever replaced: a rename over a device or a folder would destroy it.
-  if (exists && !S_ISREG(old.st_mode)) return Fail(error, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+  if (exists && !S_ISREG(old.st_mode)) {
+    if (error) *error = Kind_Text(old.st_mode);
+    return false;
+  }
   const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~Current_Umask());
 
   const std::string folder = Folder_Part(target);
   const std::string name = target.substr(folder.size());
-  std::string temp = folder + "." + name + ".XXXXXX";
+  std::string temp = folder + Temporary_Prefix(name) + "XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return Fail(error, errno);
+  // Held until the file is closed: a later save leaves a temporary alone while it is written.
+  flock(fd, LOCK_EX | LOCK_NB);
 
   // Each step runs only while all before it succeeded; the first failure keeps its reason.
   bool ok = Write_All(fd, data, err);
@@ -120,9 +143,59 @@ bool Safe_Write_File(const std::string& path, std::string_view data, std::string
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
+    Remove_Stale_Temporaries(dir, name);
     close(dir);
   }
   return true;
+}
+
+std::string Temporary_Prefix(const std::string& name) { return "." + name + ".saving-"; }
+
+int Remove_Stale_Temporaries(int dir, const std::string& name) {
+  const std::string prefix = Temporary_Prefix(name);
+  const int fd = dup(dir);
+  if (fd < 0) return 0;
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return 0;
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) continue;
+    if (std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+      candidates.push_back(entry);
+  }
+  closedir(d);
+  int removed = 0;
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const auto older_than_a_second = [&now](const struct stat& st) {
+    const long long age_ns = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+    return age_ns >= 1000000000LL;
+  };
+  for (const std::string& entry : candidates) {
+    // Ours, a plain file, a second old at least, and no save writing it (the writer holds its
+    // lock until it has renamed the file into place or given up).
+    const int t = openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (t < 0) continue;
+    struct stat st {}, again {};
+    const bool stale = fstat(t, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                       older_than_a_second(st) && flock(t, LOCK_EX | LOCK_NB) == 0 &&
+                       fstatat(dir, entry.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       again.st_dev == st.st_dev && again.st_ino == st.st_ino;
+    if (stale && unlinkat(dir, entry.c_str(), 0) == 0) ++removed;
+    close(t);
+  }
+  return removed;
+}
+
+std::string File_Error_Text(int err) {
+  if (err == ELOOP)
+    return Lang_Russian ? "символические ссылки образуют петлю" : "its symbolic links form a loop";
+  return std::generic_category().message(err);
 }
 
 Read_Status Read_Whole_File(const std::string& path, std::string& out, size_t limit,
@@ -138,14 +211,12 @@ Read_Status Read_Whole_File(const std::string& path, std::string& out, size_t li
   }
   // Only a regular file is read: a pipe or a terminal may never end, a device never be a file.
   struct stat st {};
-  int err = 0;
-  if (fstat(fd, &st) != 0)
-    err = errno;
-  else if (!S_ISREG(st.st_mode))
-    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (err != 0) {
+  std::string problem;
+  if (fstat(fd, &st) != 0) problem = Errno_Text(errno);
+  else problem = Kind_Text(st.st_mode);
+  if (!problem.empty()) {
     close(fd);
-    if (error) *error = Errno_Text(err);
+    if (error) *error = problem;
     return Read_Status::Failed;
   }
   Read_Status status = Read_Status::Ok;

@@ -12,7 +12,10 @@ class TMFrm;
 // Reads the program INI (is_ini) or a settings file into the settings globals and the main
 // window's controls; true when the file carries the marker of its kind. A settings file without
 // its marker is refused with a message and nothing is read; a program INI without it is read
-// all the same. A program INI that cannot be read is reported once and taken as absent.
+// all the same. A program INI that cannot be read (too large, not a file) is taken as absent and
+// set aside whole under another name ("<name>.refused", "-2", ...), so that the settings are
+// saved anew; one message names the file, the reason and the new name. When it cannot be set
+// aside it stays as it is, the message says so, and the program INI is not saved.
 bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini);
 // Writes all settings to the file as one INI text; a failure is reported in a message box and
 // the old file is left as it was.

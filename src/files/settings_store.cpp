@@ -1,7 +1,11 @@
 #include "files/settings_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <filesystem>
 
@@ -109,6 +113,47 @@ std::string Name_With_Extension(const std::string& path, const char* ext) {
   return std::filesystem::path(path).filename().replace_extension(ext).string();
 }
 
+
+// A program INI that could be neither read nor set aside: reported once at start, and left
+// alone by every later save of the program INI.
+std::string Refused_Ini;
+
+// Moves an unreadable program INI out of the way without touching it: to "<name>.refused", or
+// "<name>.refused-2" and so on when that exists (an existing file is never replaced). Returns
+// the new name, or "" when it could not be moved.
+std::string Set_Aside(const std::string& path) {
+  for (int n = 1; n < 100; ++n) {
+    const std::string aside = path + ".refused" + (n == 1 ? "" : "-" + std::to_string(n));
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+      return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return "";
+    // A file system without "no replace": look first (nothing else writes this folder's INI).
+    struct stat st {};
+    if (lstat(aside.c_str(), &st) == 0) continue;
+    return rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
+  }
+  return "";
+}
+
+// The program INI exists but cannot be read: the settings start from their defaults, the file
+// is kept whole under another name so that they can be saved again, and the user is told once
+// which file it was, why, and where it is now.
+void Refuse_Ini(const std::string& path, const std::string& why) {
+  const std::string aside = Set_Aside(path);
+  std::string text = why;
+  if (!aside.empty()) {
+    text += Tr("\r\nThe file was kept as ", "\r\nФайл сохранён под именем ") + aside +
+            Tr("; the program starts with its default settings and saves them anew.",
+               "; программа начинает с настроек по умолчанию и сохранит их заново.");
+  } else {
+    Refused_Ini = path;
+    text += Tr("\r\nThe file is left as it is; the settings will not be saved until it is removed.",
+               "\r\nФайл оставлен как есть; настройки не будут сохраняться, пока он не удалён.");
+  }
+  Stop_Message(Open_Caption(), text);
+}
+
 }  // namespace
 
 bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
@@ -124,7 +169,7 @@ bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
     return false;
   } else if (status != Read_Status::Absent) {
     // An unreadable program INI counts as none: the defaults stay and the language is asked.
-    Stop_Message(Open_Caption(), Read_Failure_Text(file_name, status, reason));
+    Refuse_Ini(file_name, Read_Failure_Text(file_name, status, reason));
   }
 
   bool recognised = true;
@@ -181,6 +226,8 @@ bool Try_Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini,
 }
 
 void Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
+  // The user was told at start that this program INI stays as it is.
+  if (is_ini && !Refused_Ini.empty() && file_name == Refused_Ini) return;
   std::string reason;
   if (!Try_Save_Settings(form, file_name, is_ini, &reason))
     Stop_Message(Save_Caption(), file_name + "\r\n" + reason);
@@ -189,7 +236,11 @@ void Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
 void Load_Settings_File(TMFrm& form, const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not block
   if (fd < 0) {
-    Stop_Message(Open_Caption(), path + Tr("\r\nFile not found.", "\r\nФайл не найден."));
+    const int err = errno;
+    Stop_Message(Open_Caption(),
+                 err == ENOENT || err == ENOTDIR
+                     ? path + Tr("\r\nFile not found.", "\r\nФайл не найден.")
+                     : Read_Failure_Text(path, Read_Status::Failed, File_Error_Text(err)));
     return;
   }
   close(fd);

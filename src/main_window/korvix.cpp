@@ -79,17 +79,24 @@ void Destroy_All_Forms() {
   }
 }
 
-void Receive_Handover(int argc, const std::string& path) {
-  const Hand_Over_Action action = Decide_Hand_Over(argc, path, Single_Instance_Event.Is_Set());
-  if (action == Hand_Over_Action::Drop) return;
-  if (action == Hand_Over_Action::Raise_Only) {
-    ui::Ui().Raise_Main_Window();
-    return;
+Hand_Over_Decision Receive_Handover(int argc, const std::string& path) {
+  switch (Decide_Hand_Over(argc, path, Single_Instance_Event.Is_Set())) {
+    case Hand_Over_Action::Drop:
+      return {};
+    case Hand_Over_Action::Raise_Only:
+      return {true, [] { ui::Ui().Raise_Main_Window(); }};
+    default: {
+      // Busy from the decision on, so that nothing else starts between the answer and the work;
+      // released when the work ends (or, should it never run, when it is thrown away).
+      auto busy = std::make_shared<Busy_Bracket>();
+      return {true, [busy, path]() mutable {
+                ui::Ui().Raise_Main_Window();
+                Open_By_Extension(*MFrm, path);
+                Last_Dir = Folder_Of(path);
+                busy.reset();
+              }};
+    }
   }
-  Busy_Bracket busy;
-  ui::Ui().Raise_Main_Window();
-  Open_By_Extension(*MFrm, path);
-  Last_Dir = Folder_Of(path);
 }
 
 void Receive_Drop(const std::string& path) {

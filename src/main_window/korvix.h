@@ -4,13 +4,17 @@
 
 #include <string>
 
+#include "platform/single_instance.h"
+
 // Creates the main window and then every dialog, each once for the life of the program.
 void Create_All_Forms();
 // Destroys them in reverse order (at the very end, after the worker has stopped).
 void Destroy_All_Forms();
 
 // A second instance handed over its argument count and last argument (its own path when it
-// had none): raise the window when idle or without argument, drop the file when busy.
-void Receive_Handover(int argc, const std::string& path);
+// had none). Not taken when the window is busy (a file is dropped; without an argument the
+// window is still raised); taken, the work raises the window and opens the file, with the window
+// busy from this decision until the work ends.
+Hand_Over_Decision Receive_Handover(int argc, const std::string& path);
 // A file was dropped on the signal panel (only the first of a drop counts).
 void Receive_Drop(const std::string& path);

@@ -17,6 +17,7 @@
 #include "files/services.h"
 #include "main_window/analyser_clbr_menus.h"
 #include "main_window/dialog_openers.h"
+#include "main_window/generator_panel.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
 #include "main_window/lcmeter_opener.h"
@@ -79,6 +80,7 @@ TMFrm::TMFrm() {
   Attach_Scope_Control_Handlers(*this);
   Attach_Scope_Menu_Handlers(*this);
   Attach_Tools_Menu_Handlers(*this);
+  Attach_Generator_Panel_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);
   Attach_Data_File_Handlers(*this);
@@ -124,7 +126,7 @@ void TMFrm::Deferred_Start() {
   Reload_Analyser_Calibrations();
   Timer1.Set_Timer_Enabled(true);
   Timer2.Set_Timer_Enabled(true);
-  Single_Instance_Event.Reset();
+  Single_Instance_Event.End_Start_Up();
 }
 
 void TMFrm::Open_Command_Line_File() {

@@ -23,7 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char Magic[4] = {'K', 'V', 'H', '\1'};
 constexpr size_t Header_Size = 12;
-constexpr char Ack = '\6';
 constexpr int Listen_Backlog = 16;
 constexpr int Connections_Per_Receive = 8;
 constexpr auto Connect_Retry = std::chrono::milliseconds(10);
@@ -158,6 +157,7 @@ int Connect_Until(const sockaddr_un& addr, Clock::time_point deadline) {
 const char* Hand_Over_Result_Name(Hand_Over_Result r) {
   switch (r) {
     case Hand_Over_Result::Delivered: return "Delivered";
+    case Hand_Over_Result::Busy: return "Busy";
     case Hand_Over_Result::Refused: return "Refused";
     case Hand_Over_Result::No_Answer: return "No_Answer";
     case Hand_Over_Result::Not_Reached: return "Not_Reached";
@@ -289,13 +289,19 @@ int Single_Instance::Receive(const Handler& handler) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       break;  // nothing more pending
     }
-    Fd_Guard guard(fd);
-    Hand_Over_Message msg;
-    if (!Read_Message(fd, msg)) continue;
-    handler(msg.arg_count, msg.text);
-    // The sender may have given up waiting; a lost acknowledgement changes nothing here.
-    (void)Write_Full(fd, &Ack, 1, Deadline_After(0));
-    ++handled;
+    Hand_Over_Decision decision;
+    {
+      Fd_Guard guard(fd);
+      Hand_Over_Message msg;
+      if (!Read_Message(fd, msg)) continue;
+      decision = handler(msg.arg_count, msg.text);
+      // The sender may have given up waiting; a lost answer changes nothing here.
+      const char reply = decision.taken ? Reply_Taken : Reply_Busy;
+      (void)Write_Full(fd, &reply, 1, Deadline_After(0));
+      ++handled;
+    }
+    // The sender is answered and released: the work may take as long as a box stays open.
+    if (decision.taken && decision.work) decision.work();
   }
   return handled;
 }
@@ -333,7 +339,11 @@ Hand_Over_Result Single_Instance::Hand_Over(int arg_count, const std::string& te
   char answer = 0;
   Io io = Write_Full(fd.Get(), wire.data(), wire.size(), deadline);
   if (io == Io::Done) io = Read_Full(fd.Get(), &answer, 1, deadline);
-  if (io == Io::Done && answer == Ack) return Hand_Over_Result::Delivered;
+  if (io == Io::Done && answer == Reply_Taken) return Hand_Over_Result::Delivered;
+  if (io == Io::Done && answer == Reply_Busy) {
+    error_ = "the running instance is busy (a dialog or a file operation is open) and dropped it";
+    return Hand_Over_Result::Busy;
+  }
   if (io == Io::Timed_Out) {
     error_ = "the running instance did not answer in time";
     return Hand_Over_Result::No_Answer;

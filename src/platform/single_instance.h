@@ -7,10 +7,12 @@
 // socket left by a crashed instance is replaced by the next instance that gets the lock.
 //
 // A second start connects, sends one message (its argument count and one path text) and waits,
-// for a bounded time, for the acknowledgement that the running instance sends once its handler
-// has run. The running instance serves the socket from its GUI thread: Receive accepts what is
+// for a bounded time, for the running instance's answer: taken, or dropped because its window is
+// busy. The running instance serves the socket from its GUI thread: Receive accepts what is
 // pending, reads each message within a short bound (a peer that stalls is dropped, so the GUI
-// never hangs on it) and refuses anything malformed or oversized without calling the handler.
+// never hangs on it), refuses anything malformed or oversized without calling the handler, and
+// answers as soon as the handler has decided, before the work on the file runs: a box that the
+// work shows never makes the sender wait, give up or report a wrong result.
 //
 // The runtime folder is $XDG_RUNTIME_DIR when it is an absolute folder owned by this user and
 // closed to others; else a folder "korvix-<uid>" under /tmp, created with mode 0700 and used only
@@ -35,8 +37,9 @@ enum class Instance_Role {
 };
 
 enum class Hand_Over_Result {
-  Delivered,    // the running instance ran its handler on the message and acknowledged it
-  Refused,      // the running instance closed the connection without an acknowledgement
+  Delivered,    // the running instance took the message (its work on it runs after the answer)
+  Busy,         // the running instance is busy (a dialog, a file operation, a recovery): dropped
+  Refused,      // the running instance closed the connection without an answer
   No_Answer,    // the message went out but no acknowledgement came in time
   Not_Reached,  // no listening instance could be connected to in time
   Too_Long,     // the text is longer than Max_Hand_Over_Text; nothing was sent
@@ -64,12 +67,23 @@ std::string Runtime_Folder(const char* xdg_runtime_dir, const std::string& tmp_b
                            std::string& error);
 
 // Wire form of one message: "KVH\1", argument count and text length as 32-bit little-endian
-// numbers, then the text (no terminating zero).
+// numbers, then the text (no terminating zero). The answer is one byte: Reply_Taken or
+// Reply_Busy.
 std::string Encode_Hand_Over(int arg_count, const std::string& text);
+constexpr char Reply_Taken = '\6';
+constexpr char Reply_Busy = '\25';
+
+// What the running instance makes of a message. Taken: the sender is told so at once, then
+// `work` (when set) runs. Not taken: the window is busy and the message is dropped; the sender
+// is told that too.
+struct Hand_Over_Decision {
+  bool taken = false;
+  std::function<void()> work;
+};
 
 class Single_Instance {
  public:
-  using Handler = std::function<void(int arg_count, const std::string& path)>;
+  using Handler = std::function<Hand_Over_Decision(int arg_count, const std::string& path)>;
 
   // `tmp_base` is where the private fallback folder is made when $XDG_RUNTIME_DIR is not usable.
   explicit Single_Instance(std::string tmp_base = "/tmp");
@@ -84,9 +98,10 @@ class Single_Instance {
 
   // First instance: the listening socket (non-blocking), or -1. Readable = a start is waiting.
   int Listen_Fd() const { return listen_fd_; }
-  // First instance: accepts the pending connections (at most a few per call), runs `handler` on
-  // each well-formed message and acknowledges it afterwards. Returns the messages handled. May be
-  // re-entered from inside the handler (a modal dialog that serves events).
+  // First instance: accepts the pending connections (at most a few per call), asks `handler`
+  // about each well-formed message, answers the sender and closes the connection, then runs the
+  // decision's work. Returns the messages answered. May be re-entered from inside the work (a
+  // modal dialog that serves events).
   int Receive(const Handler& handler);
 
   // Second instance: delivers one message and waits at most `timeout_ms` in all.

@@ -400,6 +400,40 @@ TEST_F(Process_Frame_Test, TurnedRingWithPairsCountsPositionsInPoints) {
   EXPECT_EQ(Trace(Channel::A1, 0, 4, true), Codes({11, 41, 51, 61}));
 }
 
+// Packed logic gives eight outputs a point: a turned ring longer than the traces keeps the
+// oldest outputs that fit, each in its place (a ring of 6000 points has 48000 outputs).
+TEST_F(Process_Frame_Test, TurnedPackedRingLongerThanTheTracesStaysInsideThem) {
+  constexpr uint16_t n = 6000, q = 100;
+  std::mt19937 rng(7);
+  const auto make = [&] {
+    Frame f(0, n, 0x15);  // A1, D1/D2 packed
+    f.Ring(q, 0x03);
+    f.analog.assign(n, 0x80);
+    f.digital.resize(size_t{n} * 2);
+    for (auto& b : f.digital) b = static_cast<uint8_t>(rng());
+    return f;
+  };
+  const Frame f = make();
+  snap_.frame.Lenta_Mode = false;
+  ASSERT_TRUE(f.Process(snap_));
+  const Trace_Set in_order = Trace_Buffers;
+  constexpr int32_t Stale = 0x5A5A5A;  // what the previous frame left
+  for (int k = 0; k < Trace_Set::Array_Count; ++k) std::ranges::fill(Trace_Buffers.Array(k), Stale);
+  snap_.frame.Lenta_Mode = true;
+  ASSERT_TRUE(f.Process(snap_));
+  for (int k = 4; k < Trace_Set::Array_Count; ++k) {  // D1 to D4, minimum and maximum
+    SCOPED_TRACE(testing::Message() << "array " << k);
+    const auto turned = Trace_Buffers.Array(k);
+    const auto plain = in_order.Array(k);
+    for (int t = 0; t + 8 * q < Trace_Set::Length; ++t)
+      ASSERT_EQ(turned[t], plain[t + 8 * q]) << "output " << t;
+    EXPECT_EQ(std::count(turned.begin(), turned.end(), Stale), 0) << "every output is this frame's";
+    if (k >= 8) {
+      EXPECT_EQ(std::count(turned.begin(), turned.end(), No_Sample), Trace_Set::Length);
+    }
+  }
+}
+
 // --- recorder staging -------------------------------------------------------------------------
 
 class Recorder_Staging : public Process_Frame_Test {

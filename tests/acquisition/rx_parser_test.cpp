@@ -195,11 +195,12 @@ TEST(RxParser, FrameThatDisagreesWithItselfIsLostAndLeavesTheKeptOneInPlace) {
 }
 
 TEST(RxParser, NewStartCutsThePacketInProgress) {
-  // A status packet cut after 50 bytes: those, its preamble and the new preamble are lost.
+  // A status packet cut after 50 bytes: those and its preamble are lost; the new preamble
+  // belongs to the good packet that follows.
   const Bytes status = Status(1);
   const Bytes cut(status.begin(), status.begin() + Preamble_Length + 1 + 50);
   Result r = Parse(Cat({cut, Status(2)}), 100);
-  EXPECT_EQ(r.counts.lost_bytes, 25u + 50u + 25u);
+  EXPECT_EQ(r.counts.lost_bytes, 25u + 50u);
   EXPECT_EQ(r.events, std::vector<std::string>{"status 2"});
   EXPECT_EQ(r.counts.crc_errors, 0u);
 
@@ -211,9 +212,30 @@ TEST(RxParser, NewStartCutsThePacketInProgress) {
   EXPECT_EQ(r.events, std::vector<std::string>{"status 3"});
   EXPECT_EQ(r.counts.frames_good, 0u);
   EXPECT_EQ(r.counts.crc_errors, 0u);
-  // The frame up to the inner start (with the inner preamble), and what follows the inner
-  // packet, which belongs to no packet.
-  EXPECT_EQ(r.counts.lost_bytes, frame.size() - inner.size() + 25);
+  // The frame up to the inner packet's preamble, and what follows the inner packet, which
+  // belongs to no packet.
+  EXPECT_EQ(r.counts.lost_bytes, frame.size() - inner.size());
+}
+
+// Each byte that no good packet holds counts once as lost, also where a packet's last bytes
+// look like the start of a preamble.
+TEST(RxParser, PreambleBytesAtAPacketsEndCountOnce) {
+  // A trailer-only frame whose CRC bytes read AA 0F (a bad CRC): they belong to it.
+  Bytes bad = Frame(0x00, 0, Current_Sequence);
+  bad[bad.size() - 2] = Preamble_Pattern[0];
+  bad[bad.size() - 1] = Preamble_Pattern[1];
+  ASSERT_NE(Crc16_Block(bad.data() + Preamble_Length + 1, bad.size() - Preamble_Length - 1), 0);
+
+  // A byte that breaks the chain: the bad packet and that byte are lost.
+  Result r = Parse(Cat({bad, {0x33}}), 100);
+  EXPECT_EQ(r.counts.crc_errors, 1u);
+  EXPECT_EQ(r.counts.lost_bytes, bad.size() + 1);
+
+  // The chain goes on into a preamble and a good packet: only the bad packet is lost.
+  const Bytes good = Status(2);
+  r = Parse(Cat({bad, Bytes(good.begin() + 2, good.end())}), 100);
+  EXPECT_EQ(r.events, std::vector<std::string>{"status 2"});
+  EXPECT_EQ(r.counts.lost_bytes, bad.size());
 }
 
 TEST(RxParser, AnySplitOfTheStreamGivesTheSameResult) {

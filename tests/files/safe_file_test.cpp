@@ -2,8 +2,11 @@
 #include "files/safe_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +106,79 @@ TEST(SafeFile, FailuresLeaveTheOldFileWholeAndSayWhy) {
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(Slurp(p), "the old settings");
   Expect_Only(dir.path, {"keep.ini", "folder"});
+}
+
+// Sets a file's modification time a minute back.
+void Age(const fs::path& p) {
+  struct stat st {};
+  lstat(p.c_str(), &st);
+  const timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtim.tv_sec - 60, 0}};
+  utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// A save killed before its rename leaves its temporary behind; the next save of that target
+// removes such leftovers, and only them.
+TEST(SafeFile, ASaveRemovesItsTargetsLeftoversAndNothingElse) {
+  Temp_Dir dir;
+  const std::string prefix = Temporary_Prefix("a.kvs");
+  EXPECT_EQ(prefix, ".a.kvs.saving-");
+  struct Entry {
+    std::string name;
+    enum { File, Folder, Link } kind;
+    bool old, removed;
+  };
+  const Entry entries[] = {
+      {prefix + "Ab3dE9", Entry::File, true, true},
+      {prefix + "zzzzzz", Entry::File, true, true},
+      {prefix + "FRESH1", Entry::File, false, false},   // may be a save under way
+      {prefix + "LOCKED", Entry::File, true, false},    // a save under way holds it
+      {prefix + "abcde", Entry::File, true, false},     // not six letters or digits
+      {prefix + "abcdefg", Entry::File, true, false},
+      {prefix + "abc-ef", Entry::File, true, false},
+      {".b.kvs.saving-abcdef", Entry::File, true, false},  // another target's
+      {"a.kvs.saving-abcdef", Entry::File, true, false},
+      {".a.kvs.abcdef", Entry::File, true, false},
+      {prefix + "DIRDIR", Entry::Folder, true, false},
+      {prefix + "LINK01", Entry::Link, true, false},
+  };
+  for (const Entry& e : entries) {
+    const fs::path p = dir.path / e.name;
+    if (e.kind == Entry::Folder) fs::create_directory(p);
+    else if (e.kind == Entry::Link) fs::create_symlink(prefix + "zzzzzz", p);
+    else Put(p, "left over");
+    if (e.old) Age(p);
+  }
+  const int held = open((dir.path / (prefix + "LOCKED")).c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_TRUE(Safe_Write_File(dir.path / "a.kvs", "saved"));
+  close(held);
+  for (const Entry& e : entries)
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir.path / e.name)), !e.removed) << e.name;
+  EXPECT_EQ(Slurp(dir.path / "a.kvs"), "saved");
+}
+
+// Saves killed at any moment leave the file whole (the old or a new version, never a mix), and
+// the next save clears what they left.
+TEST(SafeFile, KilledSavesLeaveTheFileWholeAndTheNextSaveTidies) {
+  Temp_Dir dir;
+  const fs::path p = dir.path / "k.ini";
+  const std::string versions[] = {std::string(300000, 'a'), std::string(200000, 'b')};
+  ASSERT_TRUE(Safe_Write_File(p, versions[0]));
+  for (int round = 0; round < 40; ++round) {
+    const pid_t child = fork();
+    if (child == 0) {
+      for (int i = 0;; ++i) Safe_Write_File(p, versions[i % 2]);
+    }
+    usleep(static_cast<useconds_t>(500 + round * 97 % 3000));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string now = Slurp(p);
+    ASSERT_TRUE(now == versions[0] || now == versions[1]) << "torn after round " << round;
+  }
+  for (const auto& e : fs::directory_iterator(dir.path))
+    if (e.path().filename() != "k.ini") Age(e.path());
+  ASSERT_TRUE(Safe_Write_File(p, "final"));
+  Expect_Only(dir.path, {"k.ini"});
 }
 
 TEST(SafeFile, ReadsWholeFilesWithinALimit) {

@@ -274,16 +274,73 @@ TEST_F(Settings_Test, ProgramIniWithoutMarkerOrUnreadable) {
   EXPECT_FALSE(Ini_Loaded);
   EXPECT_FALSE(f->Menu_Grid.Checked());
 
-  // Unreadable: one message, the defaults stay; closing does not overwrite what could not be read.
-  fs::remove(ini);
+}
+
+// A program INI that cannot be read (too large, not a file) is kept whole under another name,
+// the user is told once which file and why, and the settings are saved again from then on.
+TEST_F(Settings_Test, UnreadableProgramIniIsSetAsideAndSavedAnew) {
+  Write_File(ini + ".refused", "an older refused file");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* why;
+    bool (*still_there)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"larger than the limit", [&] { Write_File(ini, std::string(2u << 20, ';')); },
+       "\r\nInvalid file format.", [](const fs::path& p) { return fs::file_size(p) == (2u << 20); }},
+      {"a folder", [&] { fs::create_directory(ini); }, "it is a folder, not a file",
+       [](const fs::path& p) { return fs::is_directory(p); }},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0); }, "it is a pipe (FIFO), not a file",
+       [](const fs::path& p) { return fs::is_fifo(p); }},
+  };
+  int n = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const std::string aside = ini + ".refused-" + std::to_string(++n);
+    ui.Expect_Box("Open Settings", ini + "\r\n");
+    ui.On_Box = [&](const fake::Box& box) {
+      EXPECT_NE(box.text.find(c.why), std::string::npos) << box.text;
+      EXPECT_NE(box.text.find("The file was kept as " + aside + ";"), std::string::npos) << box.text;
+    };
+    Restart();
+    ui.On_Box = nullptr;
+    EXPECT_FALSE(Ini_Loaded);
+    EXPECT_TRUE(c.still_there(aside)) << "the refused file is kept as it was";
+    f->FormClose();  // saved without a word
+    Restart();
+    EXPECT_TRUE(Ini_Loaded);
+    fs::remove(ini);
+  }
+  EXPECT_EQ(Read_File(ini + ".refused"), "an older refused file");
+
+  // No name left to set it aside under: the file stays, and the program INI is not saved.
+  for (int k = n + 1; k < 100; ++k) Write_File(ini + ".refused-" + std::to_string(k), "");
   fs::create_directory(ini);
-  ui.Expect_Box("Open Settings", "Can't read file");
+  ui.Expect_Box("Open Settings", "The file is left as it is; the settings will not be saved");
   Restart();
-  EXPECT_FALSE(Ini_Loaded);
-  EXPECT_TRUE(f->Menu_Grid.Checked());
-  ui.Expect_Box("Save Settings", "Can't read file");
   f->FormClose();
   EXPECT_TRUE(fs::is_directory(ini));
+}
+
+// What a settings file is when it is not one, said plainly.
+TEST_F(Settings_Test, PathsThatAreNoFilesAreNamedForWhatTheyAre) {
+  const std::string loop = Path("loop.kvs");
+  fs::create_symlink("loop.kvs", loop);
+  ui.Expect_Box("Open Settings", loop + "\r\nCan't read file: its symbolic links form a loop.");
+  Load_Settings_File(*f, loop);
+  const std::string pipe = Path("pipe.kvs");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ui.Expect_Box("Open Settings", pipe + "\r\nCan't read file: it is a pipe (FIFO), not a file.");
+  Load_Settings_File(*f, pipe);
+  ui.Expect_File(pipe);
+  ui.Expect_Box("Save Settings", "it is a pipe (FIFO), not a file");
+  Menu_Save_Settings_AsClick(*f);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  Lang_Russian = 1;
+  ui.Expect_Box("Открыть настройки", "символические ссылки образуют петлю");
+  Load_Settings_File(*f, loop);
 }
 
 // ---- Group and value rules ------------------------------------------------------------------

@@ -26,7 +26,7 @@ class Program_Start : public ::testing::Test {
     Program.args = std::move(args);
     setenv("KORVIX_INI", "/nonexistent-folder/korvix.ini", 1);
     First_Paint = 1;
-    Single_Instance_Event.Set();
+    Single_Instance_Event.Restart();
     Create_All_Forms();
   }
   void TearDown() override {
@@ -99,27 +99,43 @@ TEST_F(Program_Start, LanguageDialogPicksEnglishWhenOkIsPressedAtOnce) {
 
 TEST_F(Program_Start, HandOversAndDropsFollowTheBusyFlag) {
   Start("korvix");
+  // Start-up keeps the window busy: a file handed over now is dropped, and the sender told so.
+  EXPECT_FALSE(Receive_Handover(1, "/data/run0/shot.kvd").taken);
   ui.Expect_Modal("Form_Sel_Lng");
   MFrm->FormPaint();
 
-  Receive_Handover(0, "/usr/bin/korvix");  // no argument: only raise
+  Hand_Over_Decision d = Receive_Handover(0, "/usr/bin/korvix");  // no argument: only raise
+  ASSERT_TRUE(d.taken);
+  d.work();
   EXPECT_EQ(ui.raised, 1);
+  d = Receive_Handover(1, "/data/run1/shot.kvd");
+  ASSERT_TRUE(d.taken);
+  // Busy from the answer on: nothing else starts before the work runs.
+  EXPECT_TRUE(Single_Instance_Event.Is_Set());
+  EXPECT_FALSE(Receive_Handover(1, "/data/run1/other.kvd").taken);
   ui.Expect_Box("Open", "/data/run1/shot.kvd\r\nFile not found.");  // opened as a data file
-  Receive_Handover(1, "/data/run1/shot.kvd");
+  d.work();
   EXPECT_EQ(ui.raised, 2);
   EXPECT_EQ(Last_Dir, "/data/run1/");
-  EXPECT_FALSE(Single_Instance_Event.Is_Set());  // the bracket ends with the work
+  EXPECT_FALSE(Single_Instance_Event.Is_Set());  // the hold ends with the work
+  d = {};
+  EXPECT_FALSE(Single_Instance_Event.Is_Set());
 
   ui.Expect_Box("Open File", "/data/run2/notes.txt\r\nUnsupported file format.");
   Receive_Drop("/data/run2/notes.txt");
   EXPECT_EQ(Last_Dir, "/data/run2/");
 
-  Single_Instance_Event.Set();  // a dialog is open: hand-overs and drops are dropped silently
-  Receive_Handover(1, "/data/run3/shot.kvd");
+  Single_Instance_Event.Set();  // a dialog is open: hand-overs and drops are dropped
+  EXPECT_FALSE(Receive_Handover(1, "/data/run3/shot.kvd").taken);
   Receive_Drop("/data/run3/notes.txt");
-  EXPECT_EQ(ui.raised, 2);
+  // Without an argument the window is still raised.
+  d = Receive_Handover(0, "/usr/bin/korvix");
+  ASSERT_TRUE(d.taken);
+  d.work();
+  EXPECT_EQ(ui.raised, 3);
   EXPECT_EQ(Last_Dir, "/data/run2/");
   EXPECT_TRUE(Single_Instance_Event.Is_Set());
+  Single_Instance_Event.Reset();
 }
 
 TEST_F(Program_Start, ClosingWithoutInstrumentDoesNotTouchTheDriver) {

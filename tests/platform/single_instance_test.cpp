@@ -99,27 +99,34 @@ class SingleInstance : public ::testing::Test {
 
   // Sends from `second` on a thread while `first` serves its socket on this one.
   Hand_Over_Result Round_Trip(Single_Instance& first, Single_Instance& second, int count,
-                              const std::string& text) {
+                              const std::string& text,
+                              const Single_Instance::Handler& handler = {},
+                              int timeout_ms = Default_Hand_Over_Timeout_Ms) {
     std::atomic<bool> done{false};
     Hand_Over_Result result = Hand_Over_Result::Failed;
     std::thread sender([&] {
-      result = second.Hand_Over(count, text, Default_Hand_Over_Timeout_Ms);
+      result = second.Hand_Over(count, text, timeout_ms);
       done = true;
     });
-    Serve_Until(first, done);
+    Serve_Until(first, done, handler);
     sender.join();
     return result;
   }
 
-  void Serve_Until(Single_Instance& first, const std::atomic<bool>& done) {
+  void Serve_Until(Single_Instance& first, const std::atomic<bool>& done,
+                   const Single_Instance::Handler& handler = {}) {
     while (!done) {
       pollfd p{first.Listen_Fd(), POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) first.Receive(Recorder());
+      if (poll(&p, 1, 20) > 0) first.Receive(handler ? handler : Recorder());
     }
   }
 
-  Single_Instance::Handler Recorder() {
-    return [this](int count, const std::string& text) { received_.push_back({count, text}); };
+  // Takes every message (or drops it as a busy window does) and records it.
+  Single_Instance::Handler Recorder(bool taken = true) {
+    return [this, taken](int count, const std::string& text) {
+      received_.push_back({count, text});
+      return Hand_Over_Decision{taken, {}};
+    };
   }
 
   // Starts the peer program with this test's runtime folder; its standard output comes back
@@ -364,6 +371,36 @@ TEST_F(SingleInstance, StalledPeerIsDroppedAndOthersAreServed) {
   close(waiting);
 }
 
+// The sender hears the decision as soon as it is made, before the work on the file runs: a box
+// that the work keeps open longer than the sender waits does not make a taken file a failure,
+// and a busy window's answer says that the file was dropped.
+TEST_F(SingleInstance, SenderHearsTheDecisionBeforeTheWorkRuns) {
+  using namespace std::chrono_literals;
+  auto first = Start("/opt/Korvix", Instance_Role::First);
+  auto second = Start("/opt/Korvix", Instance_Role::Second);
+  std::atomic<bool> answered{false};
+  bool work_ran_after_the_answer = false;
+  const Single_Instance::Handler slow_work = [&](int, const std::string&) {
+    return Hand_Over_Decision{true, [&] {
+      const auto end = std::chrono::steady_clock::now() + 3s;
+      while (!answered && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+      work_ran_after_the_answer = answered;
+    }};
+  };
+  std::thread sender([&] {
+    EXPECT_EQ(second->Hand_Over(1, "/d/x.kvs", 1000), Hand_Over_Result::Delivered);
+    answered = true;
+  });
+  Serve_Until(*first, answered, slow_work);
+  sender.join();
+  EXPECT_TRUE(work_ran_after_the_answer);
+
+  EXPECT_EQ(Round_Trip(*first, *second, 1, "/d/y.kvs", Recorder(false)), Hand_Over_Result::Busy);
+  EXPECT_NE(second->Error().find("busy"), std::string::npos);
+  // Without an argument the window is raised even when busy: that counts as taken.
+  EXPECT_EQ(Round_Trip(*first, *second, 0, "/opt/Korvix"), Hand_Over_Result::Delivered);
+}
+
 TEST_F(SingleInstance, HandOverWaitIsBounded) {
   auto first = Start("/opt/Korvix", Instance_Role::First);
   auto second = Start("/opt/Korvix", Instance_Role::Second);
@@ -414,6 +451,17 @@ TEST_F(SingleInstance, SecondProcessHandsItsFileToTheRunningOne) {
   EXPECT_EQ(result, "Delivered");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(received_, (std::vector<Received>{{2, cwd + "/Wave.KvG"}}));
+
+  // A busy window: the second start says so and fails.
+  done = false;
+  std::thread busy_server([&] { Serve_Until(*first, done, Recorder(false)); });
+  peer = Spawn_Peer({"/usr/bin/Korvix", "send", "Wave.KvG"}, cwd);
+  result = Read_Line();
+  code = Wait_Exit(peer);
+  done = true;
+  busy_server.join();
+  EXPECT_EQ(result, "Busy");
+  EXPECT_EQ(code, 1);
 }
 
 TEST_F(SingleInstance, CrashedProcessLeavesNothingInTheWay) {

@@ -1,7 +1,8 @@
 // A stand-in program start for the single-instance tests, run as a real second process.
 //   instance_peer <program path> send [arguments...]
 //     starts like the program: takes the lock, and as a second instance hands its command line
-//     over; prints the result's name ("First" when it got the lock) and exits 0 when delivered.
+//     over; prints the result's name ("First" when it got the lock) and exits 0 when delivered
+//     (taken by the running instance), 1 otherwise (busy, refused, no answer, ...).
 //   instance_peer <program path> serve
 //     takes the lock, prints "ready", then prints "<count> <path>" for every message it receives,
 //     until it is killed or nothing arrives for a minute.
@@ -46,6 +47,7 @@ int Serve(const char* program) {
     instance.Receive([](int count, const std::string& path) {
       std::printf("%d %s\n", count, path.c_str());
       std::fflush(stdout);
+      return Hand_Over_Decision{true, {}};
     });
   }
   return 6;

@@ -162,6 +162,60 @@ TEST(QtBinding, ModalFormsEndWithTheirButtonsResultOrCancel) {
   EXPECT_EQ(qtb::Run_Modal(d), mrCancel);
 }
 
+namespace {
+
+double Mean_Lightness(const QImage& image) {
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) sum += QColor(image.pixel(x, y)).lightness();
+  return sum / (image.width() * image.height());
+}
+
+// Where a picture is drawn (its alpha), whatever its colour.
+QImage Shape(const QPixmap& pm) {
+  QImage a = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+  QImage shape(a.size(), QImage::Format_RGB32);
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      shape.setPixel(x, y, qAlpha(a.pixel(x, y)) > 96 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  return shape;
+}
+
+// The mean row of the ink in the picture's left quarter.
+double Ink_Height(const QImage& shape) {
+  double rows = 0, n = 0;
+  for (int y = 0; y < shape.height(); ++y)
+    for (int x = 0; x < shape.width() / 4; ++x)
+      if (qGray(shape.pixel(x, y)) > 128) rows += y, ++n;
+  return n > 0 ? rows / n : -1;
+}
+
+}  // namespace
+
+// A pressed speed button is told from a released one at a glance, and a button with a glyph
+// shows its state in the picture itself: the edge toggle rises while up and falls while down.
+TEST(QtBinding, DownButtonsAreLitAndGlyphsShowTheirState) {
+  Test_App();
+  Scope_Form f;
+  f.slow.Face = Speed_Button::Glyph::Edge;
+  qtb::Window_Of(f);
+  auto* run = Widget<QToolButton>(f.run);
+  f.run.Set_Down(false);
+  const double up = Mean_Lightness(run->grab().toImage());
+  f.run.Set_Down(true);
+  const double down = Mean_Lightness(run->grab().toImage());
+  EXPECT_GT(up - down, 60) << "up " << up << ", down " << down;
+
+  auto* edge = Widget<QToolButton>(f.slow);
+  EXPECT_TRUE(edge->text().isEmpty()) << "the picture replaces the caption";
+  const QIcon icon = edge->icon();
+  const QImage rising = Shape(icon.pixmap(edge->iconSize(), QIcon::Normal, QIcon::Off));
+  const QImage falling = Shape(icon.pixmap(edge->iconSize(), QIcon::Normal, QIcon::On));
+  // The line on the left lies low on a rising edge and high on a falling one.
+  EXPECT_GT(Ink_Height(rising), rising.height() / 2);
+  EXPECT_LT(Ink_Height(falling), falling.height() / 2);
+}
+
 // A radio group whose items change (a dialog relabelled in the other language) gets new buttons
 // in place of the old ones.
 TEST(QtBinding, RadioGroupItemsCanChangeWhileShown) {

@@ -96,12 +96,30 @@ class Program : public ::testing::Test {
 
 }  // namespace
 
+// A second start hands its file over and exits; it says whether the running window took it.
 TEST_F(Program, SecondStartHandsOverAndExitsWhileTheFirstRuns) {
+  // No INI: the first start asks for the language, and while it asks the window is busy.
   const pid_t first = Start();
   ASSERT_TRUE(Wait_Listening());
-  const pid_t second = Start({dir_ + "/shot.kvd"});
-  EXPECT_EQ(Wait_Exit(second, 10s), 0);
+  const pid_t busy = Start({dir_ + "/shot.kvd"});
+  EXPECT_EQ(Wait_Exit(busy, 10s), 1) << "a file dropped by a busy window is not delivered";
+  // Without an argument the window is only raised, busy or not.
+  EXPECT_EQ(Wait_Exit(Start(), 10s), 0);
   EXPECT_EQ(Wait_Exit(first, 200ms), -1) << "the first instance must keep running";
+  kill(first, SIGTERM);
+  ASSERT_EQ(Wait_Exit(first, 10s), 0);
+
+  // A recognised INI: no question, the window goes idle and takes the file.
+  std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
+  const pid_t idle = Start();
+  ASSERT_TRUE(Wait_Listening());
+  int code = -1;
+  for (int attempt = 0; attempt < 50 && code != 0; ++attempt) {  // until start-up is over
+    code = Wait_Exit(Start({dir_ + "/shot.kvd"}), 10s);
+    if (code != 0) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Wait_Exit(idle, 200ms), -1);
 }
 
 TEST_F(Program, SigtermClosesTheWindowAndJoinsTheWorker) {

@@ -29,6 +29,7 @@ TEST(QtInstanceListener, ServesASecondStartOnTheGuiThread) {
     Qt_Instance_Listener listener(first, [&](int count, const std::string& path) {
       got = std::to_string(count) + " " + path;
       handler_thread = std::this_thread::get_id();
+      return Hand_Over_Decision{true, {}};
     });
     Hand_Over_Result result = Hand_Over_Result::Failed;
     std::thread sender([&] {

@@ -37,15 +37,18 @@ void Ui::Expect_Color(int32_t color) {
 
 int Ui::Message_Box(const std::string& caption, const std::string& text, unsigned flags) {
   boxes.push_back({caption, text, flags});
-  if (On_Box) On_Box(boxes.back());
   if (expected_.empty() || expected_.front().kind != Expectation::Box) {
     ADD_FAILURE() << "unexpected message box '" << caption << "': " << text;
+    if (On_Box) On_Box(boxes.back());
     return ui::IDCANCEL;
   }
   Expectation e = expected_.front();
   expected_.pop_front();
   EXPECT_EQ(caption, e.name) << "box text: " << text;
   EXPECT_NE(text.find(e.text), std::string::npos) << "box '" << caption << "' says: " << text;
+  // While the box is open (after its expectation is used, so that what happens meanwhile may
+  // show boxes of its own).
+  if (On_Box) On_Box(Box{caption, text, flags});
   return e.answer;
 }
 

@@ -31,7 +31,8 @@ class Ui : public ui::Services {
   void Expect_File(std::string path);
   // The next colour dialog answers `color`, or is cancelled when `color` < 0.
   void Expect_Color(int32_t color);
-  // Called with every message box as it is shown (e.g. to look at the program meanwhile).
+  // Called with every message box while it is open (e.g. to look at the program, or to let
+  // something happen meanwhile; a box shown from there takes the next expectation).
   std::function<void(const Box&)> On_Box;
   // Called by Wait_Until between checks (e.g. to serve a worker); default: nothing.
   std::function<void()> Pump;

@@ -28,6 +28,7 @@
 #include "display/trace.h"
 #include "files/recorder.h"
 #include "files/services.h"
+#include "main_window/dinput.h"
 #include "main_window/model/plot_geometry.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
@@ -189,6 +190,8 @@ void Keep_Calibration(Kept_Values& k) {
 
 // main_window
 void Keep_Main_Window(Kept_Values& k) {
+  // dinput.h
+  k.Keep(DInput_Start_Freq); k.Keep(DInput_Stop_Freq); k.Keep(DInput_Level);
   // sc_main.h
   k.Keep(First_Paint);
   // scope_controls.h

@@ -541,6 +541,7 @@ void TMFrm_Controls::Build_Trigger_Controls() {
   ComboBox_Trig_Src.Set_Item_Index(0);
 
   Place(SpeedButton_TrigEdge, p, Col_Left, Trig_Row2, 40, Trig_H, "Edge");
+  SpeedButton_TrigEdge.Face = ctl::Speed_Button::Glyph::Edge;  // rising up, falling down
   Place(SpeedButton_Auto, p, Col_Left + 41, Trig_Row2, 40, Trig_H, "Auto");
   Place(SpeedButton_TPLUS, p, Col_Left + 82, Trig_Row2, 34, Trig_H, "T+");
   Button_Group({&SpeedButton_Trig_On}, G_Trig_On, true);

@@ -21,6 +21,7 @@
 #include "platform/qt/qt_binding.h"
 #include "platform/qt/qt_close_signals.h"
 #include "platform/qt/qt_dispatch.h"
+#include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_instance_listener.h"
 #include "platform/qt/qt_text_canvas.h"
 #include "platform/qt/qt_ui_services.h"
@@ -73,14 +74,16 @@ int main(int argc, char** argv) {
     const Hand_Over_Message m = Command_Line_Hand_Over(argc, argv);
     const Hand_Over_Result r = instance.Hand_Over(m.arg_count, m.text, Default_Hand_Over_Timeout_Ms);
     if (r != Hand_Over_Result::Delivered)
-      std::fprintf(stderr, "%s: another instance runs; hand-over: %s\n", Program.name.c_str(),
-                   Hand_Over_Result_Name(r));
+      std::fprintf(stderr, "%s: another instance runs; %s was not handed over: %s\n",
+                   Program.name.c_str(), m.arg_count > 0 ? m.text.c_str() : "nothing",
+                   instance.Error().c_str());
     return r == Hand_Over_Result::Delivered ? 0 : 1;
   }
   if (!instance.Error().empty())
     std::fprintf(stderr, "%s: %s\n", Program.name.c_str(), instance.Error().c_str());
 
   QApplication app(argc, argv);
+  qtb::Watch_Key_Repeats();  // a held key answers no box
   Init_Number_Format();
   QApplication::setApplicationName(QString::fromStdString(Program.name));
   Use_Program_Font(app);
@@ -100,9 +103,7 @@ int main(int argc, char** argv) {
     panel->setAcceptDrops(true);
     panel->installEventFilter(new Drop_Target(panel));
   }
-  Qt_Instance_Listener listener(instance, [](int n, const std::string& path) {
-    Receive_Handover(n, path);
-  });
+  Qt_Instance_Listener listener(instance, Receive_Handover);
   Qt_Close_Signals close_signals([window] { window->close(); });
 
   window->show();

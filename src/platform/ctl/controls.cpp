@@ -385,8 +385,35 @@ void Radio_Group::Set_Items(std::vector<std::string> items) {
 void Edit::Set_Text(const std::string& t) {
   if (t == text_) return;
   text_ = t;
+  sel_start_ = static_cast<int>(text_.size());
+  sel_length_ = 0;
   Changed();
   if (On_Change) On_Change();
+}
+
+void Edit::User_Type(const std::string& t, int sel_start, int sel_length) {
+  if (t == text_) {
+    Set_Selection(sel_start, sel_length);
+    return;
+  }
+  text_ = t;
+  sel_start_ = sel_length_ = -1;  // taken below, whatever they were
+  Set_Selection(sel_start, sel_length);
+  if (On_Change) On_Change();
+}
+
+void Edit::Set_Selection(int start, int length) {
+  const int size = static_cast<int>(text_.size());
+  start = std::clamp(start, 0, size);
+  length = std::clamp(length, 0, size - start);
+  if (start == sel_start_ && length == sel_length_) return;
+  sel_start_ = start;
+  sel_length_ = length;
+  Changed();
+}
+
+void Edit::Set_Focus() {
+  if (Form* f = Owner_Form()) f->Active_Control = this;
 }
 
 void Edit::Set_Color(int32_t c) {

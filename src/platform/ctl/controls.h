@@ -243,6 +243,10 @@ class Speed_Button : public Control {
   Handler On_Click;
   // A click by the user: toggles Down by the group rule, then runs On_Click.
   void User_Click();
+  // A picture shown in place of the caption, drawn for the state the button is in: Edge is a
+  // rising edge while up and a falling edge while down.
+  enum class Glyph { None, Edge };
+  Glyph Face = Glyph::None;
 
  private:
   std::vector<Speed_Button*> Group() const;
@@ -374,13 +378,26 @@ class Edit : public Control {
   int32_t Color() const { return color_; }
   void Set_Color(int32_t c);
   bool Read_Only = false;
+  // The most characters the user can type; 0: no limit. Text set from code is not cut.
+  int Max_Length = 0;
   Handler On_Change;
   std::function<void(int& key, unsigned shift)> On_Key_Down;
   void User_Type(const std::string& t) { Set_Text(t); }
+  // The user edited: the new text with the caret and selection the edit now shows.
+  void User_Type(const std::string& t, int sel_start, int sel_length);
+
+  // The selection, as byte offsets into Text() on character boundaries; an empty selection is
+  // the caret. A new text puts the caret at its end. Set from code it runs no handler.
+  int Sel_Start() const { return sel_start_; }
+  int Sel_Length() const { return sel_length_; }
+  void Set_Selection(int start, int length);  // clamped into the text
+  void Select_All() { Set_Selection(0, static_cast<int>(text_.size())); }
+  void Set_Focus();
 
  private:
   std::string text_;
   int32_t color_ = 0xFFFFFF;
+  int sel_start_ = 0, sel_length_ = 0;
 };
 
 class Memo : public Control {

@@ -30,9 +30,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <map>
+#include <utility>
 
 #include "platform/ctl/controls.h"
+#include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_speed_buttons.h"
 
 namespace qtb {
 namespace {
@@ -357,6 +360,15 @@ void Watch(Control& c, QObject* o) {
 
 QWidget* Make_Widget(Control& c, QWidget* parent);
 
+// A line edit's selection (or caret) as byte offsets into its UTF-8 text.
+std::pair<int, int> Widget_Selection(const QLineEdit* e) {
+  const QString t = e->text();
+  const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+  const int length = e->hasSelectedText() ? e->selectedText().size() : 0;
+  return {static_cast<int>(t.left(start).toUtf8().size()),
+          static_cast<int>(t.mid(start, length).toUtf8().size())};
+}
+
 void Make_Children(Container& box, QWidget* parent) {
   for (Control* child : box.Children()) Make_Widget(*child, parent);
 }
@@ -397,6 +409,7 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
       auto* b = new QToolButton(parent);
       b->setAutoRaise(false);
       b->setCheckable(m.Group_Index() != 0);
+      Style_Speed_Button(b, m.Face);
       QObject::connect(b, &QToolButton::clicked, b, [&m, b] {
         const QSignalBlocker block(b);
         b->setChecked(m.Down());  // the model decides, by its group rule
@@ -464,8 +477,18 @@ QWidget* Make_Widget(Control& c, QWidget* parent) {
     case Kind::Edit: {
       auto& m = static_cast<Edit&>(c);
       auto* e = new QLineEdit(parent);
-      QObject::connect(e, &QLineEdit::textEdited, e,
-                       [&m](const QString& t) { m.User_Type(t.toStdString()); });
+      QObject::connect(e, &QLineEdit::textEdited, e, [&m, e](const QString& t) {
+        const auto [start, length] = Widget_Selection(e);
+        m.User_Type(t.toStdString(), start, length);
+      });
+      // The caret and the selection follow the user into the model.
+      const auto follow = [&m, e] {
+        if (e->text() != Q(m.Text())) return;
+        const auto [start, length] = Widget_Selection(e);
+        m.Set_Selection(start, length);
+      };
+      QObject::connect(e, &QLineEdit::cursorPositionChanged, e, follow);
+      QObject::connect(e, &QLineEdit::selectionChanged, e, follow);
       w = e;
       break;
     }
@@ -682,7 +705,8 @@ void Refresh(Control& c) {
     case Kind::Speed_Button: {
       auto& m = static_cast<Speed_Button&>(c);
       auto* b = static_cast<QToolButton*>(w);
-      b->setText(Q(m.Caption()));
+      b->setText(m.Face == Speed_Button::Glyph::None ? Q(m.Caption()) : QString());
+      if (m.Face != Speed_Button::Glyph::None && c.Hint().empty()) b->setToolTip(Q(m.Caption()));
       b->setCheckable(m.Group_Index() != 0);
       b->setChecked(m.Down());
       break;
@@ -735,7 +759,18 @@ void Refresh(Control& c) {
     case Kind::Edit: {
       auto& m = static_cast<Edit&>(c);
       auto* e = static_cast<QLineEdit*>(w);
+      // The limit holds the user back; a longer text set from code stays whole.
+      const int limit = static_cast<int>(Q(m.Text()).size());
+      e->setMaxLength(m.Max_Length > 0 ? std::max(m.Max_Length, limit) : 32767);
       if (e->text() != Q(m.Text())) e->setText(Q(m.Text()));
+      if (Widget_Selection(e) != std::pair{m.Sel_Start(), m.Sel_Length()}) {
+        const std::string& t = m.Text();
+        const int start = static_cast<int>(QString::fromUtf8(t.data(), m.Sel_Start()).size());
+        const int length = static_cast<int>(
+            QString::fromUtf8(t.data() + m.Sel_Start(), m.Sel_Length()).size());
+        if (length > 0) e->setSelection(start, length);
+        else e->setCursorPosition(start);
+      }
       e->setReadOnly(m.Read_Only);
       QPalette p = e->palette();
       p.setColor(QPalette::Base, Color_Of(m.Color()));
@@ -801,7 +836,10 @@ int Run_Modal(Form& form) {
     form.Set_Bounds(x, y, form.Width(), form.Height());
   }
   if (form.On_Show) form.On_Show();
+  if (form.Active_Control)
+    if (QWidget* focus = reg().widgets.value(form.Active_Control)) focus->setFocus();
   QEventLoop loop;
+  const Held_Key_Guard held_keys(d);
   d->modal_loop = &loop;
   d->setWindowModality(Qt::ApplicationModal);
   d->show();

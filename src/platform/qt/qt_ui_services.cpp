@@ -14,6 +14,7 @@
 
 #include "platform/ctl/controls.h"
 #include "platform/qt/qt_binding.h"
+#include "platform/qt/qt_held_keys.h"
 
 namespace qtb {
 
@@ -81,6 +82,7 @@ int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& t
       break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
+  const Held_Key_Guard held_keys(&box);
   switch (box.exec()) {
     case QMessageBox::Yes: return ui::IDYES;
     case QMessageBox::No: return ui::IDNO;
@@ -103,6 +105,7 @@ static bool Run_File_Dialog(ui::File_Dialog& d, bool save) {
   if (d.filter_index >= 1 && d.filter_index <= filters.size())
     dlg.selectNameFilter(filters[d.filter_index - 1]);
   if (!d.file_name.empty()) dlg.selectFile(Q(d.file_name));
+  const Held_Key_Guard held_keys(&dlg);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   d.file_name = QDir::toNativeSeparators(dlg.selectedFiles().first()).toStdString();
   return true;
@@ -120,7 +123,10 @@ bool Qt_Ui_Services::Save_File(ui::File_Dialog& d) {
 bool Qt_Ui_Services::Choose_Color(int32_t& color) {
   Use_Program_Language();
   const QColor start(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-  const QColor c = QColorDialog::getColor(start, Main_Window_Widget());
+  QColorDialog dlg(start, Main_Window_Widget());
+  const Held_Key_Guard held_keys(&dlg);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  const QColor c = dlg.selectedColor();
   if (!c.isValid()) return false;
   color = c.red() | (c.green() << 8) | (c.blue() << 16);
   return true;
