@@ -1,6 +1,6 @@
-// The analyser modes end to end against the simulated instrument: F5 and F6 set the instrument
-// up, it sweeps a known network or load, and the views and marker readouts show the answers
-// worked out by hand.
+// The Tools menu's modes end to end against the simulated instrument: F4 shows the sine's
+// spectral peak; F5 and F6 set the instrument up, it sweeps a known network or load, and the
+// views and marker readouts show the answers worked out by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +61,30 @@ class Analyser_Modes : public Main_Window_Link {
     Draw_Overlay(*f);
   }
 };
+
+TEST_F(Analyser_Modes, SpectrumOfA1PeaksAtTheSinesFrequencyAndLevel) {
+  f->Menu_Measure.User_Click();
+  Connect();
+  f->Menu_FFT_A1.User_Click();  // F4
+  f->SpeedButton_Run.User_Click();
+  ASSERT_TRUE(Run_Until([] { return Settings_Changed == 0 && Acq_Frame_Info.FFT_Peak_Valid_A1() == 1; }, 400));
+  Redraw();
+  Recording_Canvas rc;
+  Draw_Screen_Text(*f, rc);
+  const std::vector<std::string> texts = rc.Texts();
+  const auto starting = [&](std::string_view label) {
+    const auto t = std::find_if(texts.begin(), texts.end(), [&](const std::string& s) { return s.starts_with(label); });
+    return t == texts.end() ? std::string("<none>") : t->substr(label.size());
+  };
+  // The simulator's 1 kHz sine of 1 V amplitude: 0.707 V rms, -3.01 dBV.
+  // 8192 points at 500 kHz: bins of 61 Hz; the peak's interpolation finds the tone within 1 Hz.
+  const std::string fp = starting("Fp = ");
+  ASSERT_TRUE(fp.ends_with(" Hz") || fp.ends_with(" kHz")) << ::testing::PrintToString(texts);
+  EXPECT_NEAR(std::stod(fp) * (fp.ends_with(" kHz") ? 1000 : 1), 1000, 1) << fp;
+  const std::string vp = starting("Vp = ");
+  EXPECT_TRUE(vp.ends_with(" dBV")) << vp;
+  EXPECT_NEAR(std::stod(vp), -3.01, 0.1) << vp;
+}
 
 TEST_F(Analyser_Modes, AntennaAnalyserReadsTheSeriesRLC) {
   constexpr double R = 25, L = 1e-3, Cap = 10e-9;
