@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 #include "acquisition/crc16.h"
 #include "acquisition/link_format.h"
@@ -12,6 +14,7 @@
 #include "sim_calibration.h"
 #include "sim_awg.h"
 #include "sim_frontend.h"
+#include "sim_generator.h"
 
 namespace sim {
 namespace {
@@ -43,7 +46,11 @@ double Input_uV(const Inputs& in, int channel, double t) {
                       : A2_Ampl_uV * std::sin(Two_Pi * A2_Freq_Hz * t - std::numbers::pi / 2);
 }
 
-// The generator's program plays on A2 while it runs and 0xFF41 bit 7 routes the generator there.
+// 0xFF41 bit 7 routes the generator into A2: its program while one runs, else its DDS output
+// while it is on. A generator that is off leaves A2 its own input.
+bool Generator_Routed(const Register_Space& r) {
+  return (Reg(r, Reg_A2_Atten) & 0x80) && Dds_Generator::On(r);
+}
 const Awg_Player* Generator_On_A2(const Register_Space& r, const Awg_Player* awg) {
   return awg && awg->Running() && (Reg(r, Reg_A2_Atten) & 0x80) ? awg : nullptr;
 }
@@ -115,13 +122,17 @@ int64_t Receiver_Word(double v) {
 // Turns the inputs into sample codes as the registers set the front ends up.
 class Sampler {
  public:
-  Sampler(const Capture& c, const Inputs& in, double origin, size_t n)
+  // `sweep_start`: where a generator sweep leaves its start frequency (the record's trigger
+  // point; the probe that looks for the trigger sees the steady start tone before it).
+  Sampler(const Capture& c, const Inputs& in, double origin, size_t n,
+          double sweep_start = std::numeric_limits<double>::infinity())
       : r_(*c.regs), in_(in), awg_(Generator_On_A2(r_, c.awg)), origin_(origin), dt_(Point_Seconds(r_)), n_(n), paired_(Paired(r_)),
         peak_(Reg(r_, Reg_Acq_Mode) & 0x80), multi_(Reg(r_, Reg_Capture_En) & 0x20),
         analyser_(paired_ && (Reg(r_, Reg_Sampling) & 0x04)),
         connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser),
         frame_(c.frame_number), lc_(in.lc, r_, origin) {
     const Register_Space& r = r_;
+    if (!awg_ && Generator_Routed(r)) dds_.emplace(r, sweep_start);
     const Calibration_Model& model = c.calibration ? *c.calibration : Ideal_Instrument;
     dither_ = model.dither && !paired_ && (Reg(r, Reg_Options) & 0x01);
     for (int ch = 0; ch < 2; ++ch) {
@@ -157,6 +168,7 @@ class Sampler {
     const bool lc = ch == 0 && lc_.Active();
     const double uv = lc                 ? lc_.A1_uV(t)
                       : ch == 1 && awg_ ? awg_->Output_uV(r_, t)
+                      : ch == 1 && dds_ ? dds_->Output_uV(t)
                                         : Input_uV(in_, ch, t);
     const double code = zero_[ch] + uv / uv_per_code_[ch] + extra + (lc ? lc_.Dither_Codes(t) : 0);
     if (code < 0 || code > 65535) overdriven_[ch] = true;
@@ -225,11 +237,13 @@ class Sampler {
   double Input_For_Code(int ch, double code) const { return (code - zero_[ch]) * uv_per_code_[ch]; }
   double Point_Period() const { return dt_; }
   const Awg_Player* Generator() const { return awg_; }
+  const Dds_Generator* Dds() const { return dds_ ? &*dds_ : nullptr; }
 
  private:
   const Register_Space& r_;
   const Inputs& in_;
   const Awg_Player* awg_;  // the program generator when it plays on A2
+  std::optional<Dds_Generator> dds_;  // the generator's DDS output when it is on A2
   double origin_, dt_;
   int64_t n_;
   bool paired_, peak_, multi_, analyser_, dither_ = false;
@@ -283,6 +297,11 @@ double Crossing_Time(const Register_Space& r, const Inputs& in, const Sampler& s
                                                                  Reg(r, falling ? Reg_A2_Trig_Low
                                                                                 : Reg_A2_Trig_High))),
                                    !falling);
+  if (!a1 && s.Dds())
+    return s.Dds()->Crossing(from, s.Input_For_Code(1, 256.0 * static_cast<double>(
+                                                            Reg(r, falling ? Reg_A2_Trig_Low
+                                                                           : Reg_A2_Trig_High))),
+                             !falling);
   const Reg_Field level_reg = falling ? (a1 ? Reg_A1_Trig_Low : Reg_A2_Trig_Low)
                                       : (a1 ? Reg_A1_Trig_High : Reg_A2_Trig_High);
   const double ampl = a1 ? A1_Ampl_uV : A2_Ampl_uV;
@@ -432,7 +451,9 @@ double Source_Freq_Hz(const Register_Space& r, int source, const Inputs& in, con
   if (source == 3 && in.uart.baud > 0 && !in.uart.words.empty()) return 0;  // no steady frequency
   switch (source) {
     case 1: return in.a1_freq_hz;
-    case 2: return Generator_On_A2(r, awg) ? awg->Repeat_Hz(r) : A2_Freq_Hz;
+    case 2:
+      if (Generator_On_A2(r, awg)) return awg->Repeat_Hz(r);
+      return Generator_Routed(r) ? Dds_Generator(r).Frequency_Hz() : A2_Freq_Hz;
     case 3: case 4: case 5: case 6: return Logic_Count_Hz / (2 << (source - 3));
     case 7: return Logic_Count_Hz / 8;  // the D3/D4 pair counts D3
     default: return 0;
@@ -458,7 +479,8 @@ std::vector<uint8_t> Build_Data_Frame(const Capture& c) {
     plan.start = ((static_cast<int64_t>(pre) - write_pointer) % size + size) % size;
   }
   const Inputs& in = c.inputs ? *c.inputs : Default_Inputs;
-  const Sampler s(c, in, plan.origin, n);
+  const double pre_points = static_cast<double>(Paired(r) ? pre / 2 : pre);
+  const Sampler s(c, in, plan.origin, n, plan.origin + pre_points * Point_Seconds(r));
   const Streams streams = Build_Streams(m, n, s, plan);
 
   std::array<uint8_t, Trailer_Size> t{};

@@ -25,9 +25,8 @@ void Paint_Scope_Frame(TMFrm& form, Canvas& back, Canvas& persistence);
 void Paint_Overlay(TMFrm& form, Canvas& back);
 
 // ---- Decided per frame by Draw_Scope_Frame ---------------------------------------------------
-extern int32_t View_Start;      // the sample at the plot's left edge (the horizontal scroll bar)
+// View_Start and BG_View_Start: services.h.
 extern int32_t FFT_View_Start;  // the spectrum bin at the plot's left edge
-extern int32_t BG_View_Start;   // the background sample under the left edge (may be negative)
 extern int32_t FFT_Log2_Size;   // log2 of the transform length of the painter's spectra, 1..16
 // FFT_Zoom_Value and IQ_Zoom_Value (main_window/scope_controls.h) are derived again here from
 // FFT_Zoom and the analyser zoom items on every redraw.

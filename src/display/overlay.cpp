@@ -23,8 +23,6 @@
 #include "platform/canvas/canvas.h"
 #include "platform/numbers.h"
 
-int32_t Drag_Item;
-
 namespace {
 
 constexpr double Full_Scale = 65536;  // codes from the bottom to the top edge of the plot

@@ -7,13 +7,11 @@
 
 #include <cstdint>
 
+#include "main_window/model/plot_geometry.h"  // Drag_Item
+
 class Canvas;
 class Frame_Record;
 class TMFrm;
-
-// The handle the mouse is dragging (0 none); 7 and 8 are the A1 and A2 trigger levels.
-extern int32_t Drag_Item;
-constexpr int32_t Drag_Trig_Level_A1 = 7, Drag_Trig_Level_A2 = 8;
 
 // A filled triangle at the right edge at code position c (0 bottom .. 65536 top) marking the
 // trigger level of the record's trigger source; an analog source's level is carried over to

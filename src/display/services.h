@@ -15,6 +15,10 @@ class TMFrm;
 // a data file stores and restores the valid ones.
 extern std::array<double, FFT_Max_Bins> Spectrum_A1, Spectrum_A2;
 
+// Where the last redraw started the view: the live sample at the plot's left edge (the
+// horizontal scroll bar) and the background sample under that edge (may be negative).
+extern int32_t View_Start, BG_View_Start;
+
 // ---- One redraw, in the order Sync_Gui_Update calls them (GUI thread only) -------------------
 void Draw_Scope_Frame(TMFrm& form);   // the frame into the back buffer
 void Draw_Overlay(TMFrm& form);       // margins, texts, markers, scales; copy to the screen

@@ -5,9 +5,15 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/ctl/controls.h"
+
+// The keypad's modes (TForm_DInput::Mode).
+enum : int32_t { Keypad_Freq = 0, Keypad_Start = 1, Keypad_Stop = 2, Keypad_mVpp = 3,
+                 Keypad_dBm = 4, Keypad_mVrms = 5, Keypad_Width = 6, Keypad_Period = 7,
+                 Keypad_Program = 8 };
 
 class TForm_DInput : public ctl::Form {
  public:

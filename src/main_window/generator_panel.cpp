@@ -17,9 +17,6 @@
 
 namespace {
 
-enum : int32_t { Keypad_Freq = 0, Keypad_Start = 1, Keypad_Stop = 2, Keypad_mVpp = 3,
-                 Keypad_dBm = 4, Keypad_mVrms = 5, Keypad_Width = 6, Keypad_Period = 7,
-                 Keypad_Program = 8 };
 constexpr int32_t Ampl_Scale = 4000;  // the amplitude bar's 0..4000 mV, top-down
 
 bool Sweep(const TMFrm& f) { return f.SpeedButton_Sweep.Down(); }

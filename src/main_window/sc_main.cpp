@@ -16,13 +16,16 @@
 #include "display/services.h"
 #include "files/services.h"
 #include "main_window/analyser_clbr_menus.h"
+#include "main_window/background.h"
 #include "main_window/dialog_openers.h"
 #include "main_window/generator_panel.h"
 #include "main_window/handover.h"
 #include "main_window/interface_setup.h"
+#include "main_window/keyboard.h"
 #include "main_window/lcmeter_opener.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
+#include "main_window/plot_mouse.h"
 #include "main_window/program_info.h"
 #include "main_window/recorder_menu.h"
 #include "main_window/run_buttons.h"
@@ -93,6 +96,9 @@ TMFrm::TMFrm() {
   Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
   Attach_Dialog_Openers(*this);
+  Attach_Keyboard_Handler(*this);
+  Attach_Plot_Mouse_Handlers(*this);
+  Attach_Background_Handlers(*this);
 }
 
 void TMFrm::FormPaint() {

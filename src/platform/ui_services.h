@@ -44,7 +44,8 @@ class Services {
   virtual bool Save_File(File_Dialog& d) = 0;
   // The colour-choice dialog; `color` (0x00BBGGRR) is its start colour in and the choice out.
   virtual bool Choose_Color(int32_t& color) = 0;
-  // Shows a popup menu at a position in the main window's plot control.
+  // Shows a popup menu at the mouse cursor and returns when it closed (a chosen item's handler
+  // has run by then). x, y: where the pointer is in the control that asked, for the record.
   virtual void Popup(ctl::Popup_Menu& menu, int x, int y) = 0;
   // Keeps the GUI alive (events, timers, the worker's hand-overs) until `done` holds or
   // `cancel` does; returns true when `done` held.

@@ -183,6 +183,25 @@ TEST(ControlRules, HiddenOrDisabledKeepStateAndIgnoreTheUser) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(hidden_clicks, 0);
 
+  // A shortcut opens the submenus above its item first, as the user would: an item that their
+  // opening enables is clicked, one that stays disabled is not.
+  Menu_Item view("view"), sub("sub"), swap("swap");
+  root.Add(view);
+  view.Add(sub);
+  sub.Add(swap);
+  swap.Short_Cut = Ctrl('B');
+  swap.Set_Enabled(false);
+  bool allow = false;
+  int openings = 0, swaps = 0;
+  view.On_Click = [&] { ++openings; };
+  sub.On_Click = [&] { swap.Set_Enabled(allow); };
+  swap.On_Click = [&] { ++swaps; };
+  EXPECT_FALSE(root.Dispatch_Shortcut(Ctrl('B')));
+  allow = true;
+  EXPECT_TRUE(root.Dispatch_Shortcut(Ctrl('B')));
+  EXPECT_EQ(openings, 2);
+  EXPECT_EQ(swaps, 1);
+
   Panel p("p");
   Speed_Button s("s");
   s.Set_Parent(&p);

@@ -6,12 +6,16 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ctl/controls.h"
 #include "platform/qt/qt_binding.h"
@@ -260,4 +264,53 @@ TEST(QtBinding, EscAndTheCloseBoxAskTheCloseQueryOnce) {
   });
   EXPECT_EQ(qtb::Run_Modal(d), mrCancel);
   EXPECT_EQ(queries, 3);
+}
+
+namespace {
+// A plot inside a panel that is not at the form's origin.
+struct Plot_Form : Form {
+  Main_Menu menu{"menu"};
+  Panel panel{"panel"};
+  Image plot{"plot"};
+  std::vector<std::string> seen;
+  Plot_Form() : Form("Plot_Form") {
+    Menu = &menu;
+    Set_Client_Size(400, 300);
+    panel.Set_Parent(this);
+    panel.Set_Bounds(30, 20, 300, 250);
+    plot.Set_Parent(&panel);
+    plot.Set_Bounds(5, 7, 280, 200);
+    plot.On_Dbl_Click = [this] { seen.push_back("dbl"); };
+    plot.On_Mouse_Down = [this](Mouse_Button b, unsigned shift, int x, int y) {
+      seen.push_back(std::string(b == Mouse_Button::Right ? "right" : "left") +
+                     ((shift & Shift_Double) ? " double" : "") + " at " + std::to_string(x) + "," +
+                     std::to_string(y));
+    };
+    On_Mouse_Wheel = [this](unsigned, int delta, int x, int y, bool& handled) {
+      seen.push_back("wheel " + std::to_string(delta) + " at " + std::to_string(x) + "," + std::to_string(y));
+      handled = true;
+    };
+  }
+};
+}  // namespace
+
+// The second press of a double click comes after the double click (left button only), marked
+// as such; the wheel reports the pointer in the form's client coordinates.
+TEST(QtBinding, DoubleClicksAndTheWheelAsTheHandlersExpect) {
+  Test_App();
+  Plot_Form f;
+  qtb::Window_Of(f);
+  QWidget* plot = qtb::Widget_Of(f.plot);
+  ASSERT_NE(plot, nullptr);
+  const auto send = [&](QEvent::Type type, Qt::MouseButton b) {
+    QMouseEvent e(type, QPointF(10, 12), plot->mapToGlobal(QPointF(10, 12)), b, b, Qt::NoModifier);
+    QCoreApplication::sendEvent(plot, &e);
+  };
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonDblClick, Qt::RightButton);
+  QWheelEvent wheel(QPointF(10, 12), plot->mapToGlobal(QPointF(10, 12)), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(plot, &wheel);
+  EXPECT_EQ(f.seen, (std::vector<std::string>{"dbl", "left double at 10,12", "right double at 10,12",
+                                              "wheel 120 at 45,39"}));
 }

@@ -96,7 +96,10 @@ bool Ui::Choose_Color(int32_t& color) {
   return true;
 }
 
-void Ui::Popup(ctl::Popup_Menu&, int, int) { ++popups; }
+void Ui::Popup(ctl::Popup_Menu& menu, int, int) {
+  ++popups;
+  popup_menus.push_back(menu.Name());
+}
 
 bool Ui::Wait_Until(const std::function<bool()>& done, const std::function<bool()>& cancel) {
   for (int i = 0; i < Wait_Limit; ++i) {

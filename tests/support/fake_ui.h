@@ -44,6 +44,7 @@ class Ui : public ui::Services {
   std::vector<ui::File_Dialog> file_dialogs;  // every file dialog as it was set up
   int raised = 0;                         // Raise_Main_Window calls
   int popups = 0;
+  std::vector<std::string> popup_menus;  // the name of every popup menu shown, in order
 
   int Message_Box(const std::string& caption, const std::string& text, unsigned flags) override;
   int Show_Modal(ctl::Form& form) override;

@@ -71,7 +71,7 @@ void Keep_Main_Window_Model(Kept_Values& k) {
   // plot_geometry.h
   k.Keep(Plot_Width); k.Keep(Plot_Height); k.Keep(Plot_Left); k.Keep(Plot_Top); k.Keep(Plot_Div_X);
   k.Keep(Plot_Div_Y); k.Keep(Plot_X_Scale); k.Keep(Plot_Y_Scale); k.Keep(Font_Large);
-  k.Keep(Font_Small); k.Keep(FFT_Zoom_Value); k.Keep(IQ_Zoom_Value);
+  k.Keep(Font_Small); k.Keep(FFT_Zoom_Value); k.Keep(IQ_Zoom_Value); k.Keep(Drag_Item);
   // settings_globals.h
   k.Keep(WIN_DT); k.Keep(Sys_Debug); k.Keep(FLOW_CTRL_OFF); k.Keep(FIRM_VER); k.Keep(FPGA_VER);
   k.Keep(FPGA_DT); k.Keep(FLASH_HASH); k.Keep(ON_CNT); k.Keep(FPGA_DNA); k.Keep(PIN);
@@ -160,8 +160,6 @@ void Keep_Display(Kept_Values& k) {
   k.Keep(View_Start); k.Keep(FFT_View_Start); k.Keep(BG_View_Start); k.Keep(FFT_Log2_Size);
   k.Keep(FFT_Top_Level_A1); k.Keep(FFT_Top_Level_A2); k.Keep(Spectrum_A1); k.Keep(Spectrum_A2);
   k.Keep(Spectrum_Screen);
-  // overlay.h
-  k.Keep(Drag_Item);
   // persistence.h
   k.Keep(Fade_Step); k.Keep(Fade_Done); k.Keep(Fade_Countdown);
   // trace.h

@@ -6,3 +6,5 @@ double Plot_X_Scale = 0.1, Plot_Y_Scale = 256.0 / 65536.0;
 uint8_t Font_Large, Font_Small;
 
 int32_t FFT_Zoom_Value = 1, IQ_Zoom_Value = 1;
+
+int32_t Drag_Item;

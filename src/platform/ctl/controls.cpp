@@ -496,15 +496,29 @@ void Menu_Item::User_Click() {
 
 bool Menu_Root::Dispatch_Shortcut(Shortcut s) {
   if (!s) return false;
+  std::vector<Menu_Item*> opened;  // submenus whose opening already ran in this dispatch
   std::vector<Menu_Item*> stack(Items().rbegin(), Items().rend());
   while (!stack.empty()) {
     Menu_Item* m = stack.back();
     stack.pop_back();
-    if (!m->Visible() || !m->Enabled()) continue;
+    if (!m->Visible()) continue;
     if (m->Short_Cut == s) {
-      m->User_Click();
-      return true;
+      // As the user would reach it: every submenu above it opens first (its handler may enable
+      // what it holds), then the item is clicked if it is enabled by then.
+      std::vector<Menu_Item*> path;
+      for (Menu_Item* p = m->Parent_Item(); p && p != this; p = p->Parent_Item()) path.push_back(p);
+      for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if (std::find(opened.begin(), opened.end(), *it) == opened.end()) {
+          opened.push_back(*it);
+          (*it)->User_Click();
+        }
+      if (m->Item_Reachable()) {
+        m->User_Click();
+        return true;
+      }
+      continue;
     }
+    if (!m->Enabled()) continue;
     stack.insert(stack.end(), m->Items().rbegin(), m->Items().rend());
   }
   return false;

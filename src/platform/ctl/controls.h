@@ -119,7 +119,9 @@ class Control {
   const Font_Spec& Font() const { return font_; }
   void Set_Font(const Font_Spec& f);
 
-  // Mouse and keyboard handlers; the view calls them on the GUI thread.
+  // Mouse and keyboard handlers; the view calls them on the GUI thread, x and y in the control's
+  // own coordinates. The second press of a double click comes after On_Dbl_Click (left button)
+  // as a press with Shift_Double.
   std::function<void(Mouse_Button, unsigned shift, int x, int y)> On_Mouse_Down, On_Mouse_Up;
   std::function<void(unsigned shift, int x, int y)> On_Mouse_Move;
   Handler On_Dbl_Click;
@@ -480,8 +482,9 @@ class Menu_Root : public Menu_Item {
  public:
   Menu_Root(Kind kind, std::string name) : Menu_Item(std::move(name)) { root_kind_ = kind; }
   Kind Root_Kind() const { return root_kind_; }
-  // Finds the reachable item with this shortcut (visible and enabled, as its parents) and
-  // clicks it. Returns true when one was found.
+  // Finds the item with this shortcut (visible, as its parents, and below enabled submenus),
+  // runs the opening of each submenu above it (their On_Click, which may enable the item) and
+  // clicks it when it is enabled. Returns true when an item was clicked.
   bool Dispatch_Shortcut(Shortcut s);
 
  private:
@@ -540,6 +543,8 @@ class Form : public Container {
   void Close();
   Handler Close_Request;
   std::function<void(int& key, unsigned shift)> On_Key_Down, On_Key_Up;
+  // The wheel turned by delta (120 a notch, positive away from the user) with the pointer at
+  // x, y in the form's client coordinates; a handler that used it sets handled.
   std::function<void(unsigned shift, int delta, int x, int y, bool& handled)> On_Mouse_Wheel;
   bool Key_Preview = false;
 

@@ -169,6 +169,9 @@ class Combo_Widget : public QComboBox {
   Combo_Box& m_;
 };
 
+// The widget that shows a form's client area (defined with the windows below).
+QWidget* Client_Of(Form& f);
+
 // Mouse events of any control's widget go to the control's handlers.
 class Mouse_Filter : public QObject {
  public:
@@ -198,19 +201,31 @@ class Mouse_Filter : public QObject {
                            int(me->position().y()));
         break;
       }
-      case QEvent::MouseButtonDblClick:
-        if (c->On_Dbl_Click) {
-          c->On_Dbl_Click();
-          return true;
-        }
+      case QEvent::MouseButtonDblClick: {
+        // The second press of a double click: the double click (left button only), then the
+        // press itself, marked as the second of a double click.
+        auto* me = static_cast<QMouseEvent*>(e);
+        const bool dbl = me->button() == Qt::LeftButton && c->On_Dbl_Click;
+        if (dbl) c->On_Dbl_Click();
+        if (c->On_Mouse_Down)
+          c->On_Mouse_Down(Button_Of(me->button()),
+                           Shift_Of(me->modifiers(), me->buttons()) | Shift_Double,
+                           int(me->position().x()), int(me->position().y()));
+        if (dbl) return true;
         break;
+      }
       case QEvent::Wheel: {
         Form* f = c->Owner_Form();
-        if (f && f->On_Mouse_Wheel) {
+        QWidget* client = f ? Client_Of(*f) : nullptr;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (f && f->On_Mouse_Wheel && client && w) {
           auto* we = static_cast<QWheelEvent*>(e);
+          // The pointer in the form's client coordinates, whichever control it is over.
+          const QPoint at = w == client ? we->position().toPoint()
+                                        : w->mapTo(client, we->position().toPoint());
           bool handled = false;
           f->On_Mouse_Wheel(Shift_Of(we->modifiers(), we->buttons()), we->angleDelta().y(),
-                            int(we->position().x()), int(we->position().y()), handled);
+                            at.x(), at.y(), handled);
           if (handled) return true;
         }
         break;
@@ -342,6 +357,12 @@ class Dialog_Window : public QDialog, public Window_Glue {
     if (!syncing) form().User_Resized(width() + deco_w, height() + deco_h);
   }
 };
+
+QWidget* Client_Of(Form& f) {
+  QWidget* w = reg().widgets.value(&f);
+  if (auto* m = dynamic_cast<Main_Window*>(w)) return m->Client();
+  return w;
+}
 
 Window_Glue* Glue_Of(QWidget* w) {
   if (auto* m = dynamic_cast<Main_Window*>(w)) return m;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -132,10 +133,8 @@ bool Qt_Ui_Services::Choose_Color(int32_t& color) {
   return true;
 }
 
-void Qt_Ui_Services::Popup(ctl::Popup_Menu& menu, int x, int y) {
-  QMenu* m = Menu_Of(menu);
-  QWidget* anchor = Main_Window_Widget();
-  m->exec(anchor ? anchor->mapToGlobal(QPoint(x, y)) : QPoint(x, y));
+void Qt_Ui_Services::Popup(ctl::Popup_Menu& menu, int, int) {
+  Menu_Of(menu)->exec(QCursor::pos());
 }
 
 bool Qt_Ui_Services::Wait_Until(const std::function<bool()>& done,

@@ -1,0 +1,179 @@
+// The generator end to end: what the panel, the keypad and the generator dialog set reaches the
+// simulated instrument, whose generator feeds A2 ("A2 <- Generator"), and shows in the A2 trace:
+// its frequency, level, waveform and modulation; Cancel in the dialog brings the old signal back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "acquisition/frame_record.h"
+#include "main_window/dinput.h"
+#include "main_window/genset.h"
+#include "link_fixture.h"
+
+namespace {
+
+constexpr double Codes_Per_mV = 65536.0 / 8 / 1000;  // at 1 V/div
+
+class Generator_Link : public Main_Window_Link {
+ protected:
+  // The instrument running with its generator on and fed into A2, shown at 1 V/div with plain
+  // samples, triggered on A2 rising.
+  void Start() {
+    Connect();
+    f->SpeedButton_GenOn.User_Click();
+    if (!f->Menu_CH_GEN.Checked()) f->Menu_CH_GEN.User_Click();
+    f->SpeedButton_1V_A2.User_Click();
+    f->SpeedButton_50uS.User_Click();
+    f->Menu_Smpl_Max.User_Click();
+    f->Menu_CH_A2.Set_Checked(true);
+    f->ComboBox_Trig_Src.User_Select(1);
+    if (!f->SpeedButton_Trig_On.Down()) f->SpeedButton_Trig_On.User_Click();
+    A2_Zero = 32768;
+    Trig_Lev_A2 = 32768 + static_cast<int32_t>(500 * Codes_Per_mV);  // +0.5 V
+    Apply_Settings(*f);
+    f->SpeedButton_Run.User_Click();
+  }
+  // Frames taken once the latest settings were acknowledged.
+  static bool New_Frames(uint32_t n = 2) {
+    if (!Run_Until([] { return Settings_Changed == 0 && Settings_Acked == 1; })) return false;
+    const uint32_t from = Acq_Frame_Info.Acq_Frame_Serial();
+    return Run_Until([&] { return Acq_Frame_Info.Acq_Frame_Serial() >= from + n; }, 400);
+  }
+  static std::vector<int32_t> A2() {
+    const auto t = Trace_Buffers.Min(Channel::A2);
+    return {t.begin(), t.begin() + Acq_Frame_Info.Analog_Count()};
+  }
+  static double Span_Seconds(size_t samples) {
+    return static_cast<double>(samples) * static_cast<double>(Acq_Frame_Info.Sample_Period_Ps()) * 1e-12;
+  }
+  // What the trace shows: its extremes in mV, and the times between its rising passes through
+  // the middle, in seconds.
+  struct Seen {
+    double low_mv = 0, high_mv = 0;
+    std::vector<double> periods;
+    double Mean_Period() const {
+      double sum = 0;
+      for (double p : periods) sum += p;
+      return periods.empty() ? 0 : sum / static_cast<double>(periods.size());
+    }
+  };
+  static Seen Look() {
+    const std::vector<int32_t> a2 = A2();
+    Seen s;
+    if (a2.size() < 2) return s;
+    const auto [lo, hi] = std::minmax_element(a2.begin(), a2.end());
+    s.low_mv = (*lo - 32768) / Codes_Per_mV;
+    s.high_mv = (*hi - 32768) / Codes_Per_mV;
+    const int32_t mid = (*lo + *hi) / 2;
+    const double dt = Span_Seconds(1);
+    double last = -1;
+    for (size_t i = 1; i < a2.size(); ++i)
+      if (a2[i - 1] < mid && a2[i] >= mid) {
+        const double t = static_cast<double>(i) * dt;
+        if (last >= 0) s.periods.push_back(t - last);
+        last = t;
+      }
+    return s;
+  }
+  // Types `text` into the keypad opened by a double click on `label` and presses unit `unit`.
+  void Keypad(ctl::Label& label, const std::string& text, ctl::Button TForm_DInput::*unit) {
+    ui.Expect_Modal("Form_DInput", [&] {
+      Form_DInput->Edit_Param.User_Type(text);
+      (Form_DInput->*unit).User_Click();
+    });
+    if (label.On_Mouse_Down) label.On_Mouse_Down(ctl::Mouse_Button::Left, 0, 1, 1);
+    label.On_Dbl_Click();
+  }
+};
+
+TEST_F(Generator_Link, FrequencyLevelAndWaveformShowOnA2) {
+  Start();
+  // A 40 kHz sine of 3 Vpp set on the keypad; the positive mode puts it from 0 V up.
+  Keypad(f->Label_F, "40", &TForm_DInput::Button_kHz_V);
+  Keypad(f->Label_V, "3000", &TForm_DInput::Button_Hz_mV);
+  EXPECT_EQ(Gen_FMult, 1);
+  EXPECT_EQ(Gen_Ampl, 3000);
+  ASSERT_TRUE(New_Frames());
+  Seen s = Look();
+  EXPECT_NEAR(s.low_mv, 0, 40);
+  EXPECT_NEAR(s.high_mv, 3000, 40);
+  ASSERT_GE(s.periods.size(), 5u);
+  EXPECT_NEAR(s.Mean_Period(), 25e-6, 0.5e-6);
+  // Triggered where it rises through +0.5 V.
+  const std::vector<int32_t> a2 = A2();
+  const auto trig = static_cast<size_t>(Acq_Frame_Info.Trig_Index());
+  ASSERT_LT(trig + 1, a2.size());
+  EXPECT_LT(a2[trig], a2[trig + 1]);
+  EXPECT_NEAR(a2[trig], Trig_Lev_A2, 1024);
+  // The frequency meter on A2 reads the generator: 4000 periods in its 0.1 s gate.
+  f->Menu_FM_A2.User_Click();
+  ASSERT_TRUE(Run_Until([] { return Acq_Frame_Info.Freq_Meter_Count() >= 3999 &&
+                                    Acq_Frame_Info.Freq_Meter_Count() <= 4001; }));
+
+  // The coarse bar halves the frequency; a square wave has two levels only; the amplitude bar
+  // (top-down) lowers it; the DC level moves it down.
+  f->SpeedButton_02mS.User_Click();
+  f->ScrollBar_TF_1.User_Scroll(ctl::Scroll_Code::Track, 200);  // 200 x 10 Hz
+  f->SpeedButton_Rect.User_Click();
+  f->ScrollBar_Amplitude.User_Scroll(ctl::Scroll_Code::Track, 4000 - 1000);
+  Gen_DC_Shift = -500;
+  Apply_Settings(*f);
+  ASSERT_TRUE(New_Frames());
+  s = Look();
+  EXPECT_NEAR(s.low_mv, -500, 40);
+  EXPECT_NEAR(s.high_mv, 500, 40);
+  EXPECT_NEAR(s.Mean_Period(), 500e-6, 5e-6);
+  std::vector<int32_t> levels = A2();
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  EXPECT_EQ(levels.size(), 2u);
+
+  // Off: A2 shows its own input again, the simulator's 1 kHz sine of 1 Vpp.
+  f->SpeedButton_GenOn.User_Click();
+  ASSERT_TRUE(New_Frames());
+  s = Look();
+  EXPECT_NEAR(s.low_mv, -500, 40);
+  EXPECT_NEAR(s.high_mv, 500, 40);
+  EXPECT_NEAR(s.Mean_Period(), 1e-3, 10e-6);
+}
+
+TEST_F(Generator_Link, ModulationFromTheDialogShowsAndCancelTakesItBack) {
+  Start();
+  f->SpeedButton_1mS.User_Click();        // 10 ms: ten turns of a 1 kHz modulation
+  Keypad(f->Label_F, "20", &TForm_DInput::Button_kHz_V);
+  f->SpeedButton_Mod.User_Click();        // AM, internal 100 Hz sine, 70 % (the defaults)
+  Gen_MF_Fast = 1000;                     // 1 kHz
+  Apply_Settings(*f);
+  ASSERT_TRUE(New_Frames());
+  // 70 % depth: the envelope swings between 15 % and 85 % of the 2 V output.
+  Seen am = Look();
+  EXPECT_NEAR(am.high_mv - am.low_mv, 2000 * 0.85, 60);
+
+  ui.Expect_Modal("Form_GeneratorSet", [&] {
+    TForm_GeneratorSet& g = *Form_GeneratorSet;
+    g.ScrollBar_Mod_Param.User_Scroll(ctl::Scroll_Code::Track, 1000);  // 100 %: the full swing
+    ASSERT_TRUE(New_Frames());
+    const Seen full = Look();
+    EXPECT_NEAR(full.high_mv - full.low_mv, 2000, 60);
+
+    // FM by 10 kHz: the carrier's periods spread between those of 10 and 30 kHz.
+    g.SpeedButton_FM.User_Click();
+    g.ScrollBar_Mod_Param.User_Scroll(ctl::Scroll_Code::Track, 1000);
+    ASSERT_TRUE(New_Frames());
+    const Seen fm = Look();
+    ASSERT_GT(fm.periods.size(), 20u);
+    const auto [shortest, longest] = std::minmax_element(fm.periods.begin(), fm.periods.end());
+    EXPECT_LT(*shortest, 1 / 25e3);
+    EXPECT_GT(*longest, 1 / 15e3);
+    EXPECT_NEAR(fm.high_mv - fm.low_mv, 2000, 60) << "FM keeps the amplitude";
+  }, ctl::mrCancel);
+  f->Menu_GeneratorSet.User_Click();
+  // Cancel: the 70 % AM again.
+  ASSERT_TRUE(New_Frames());
+  const Seen back = Look();
+  EXPECT_NEAR(back.high_mv - back.low_mv, am.high_mv - am.low_mv, 60);
+}
+
+}  // namespace
