@@ -88,8 +88,9 @@ void Set_Frame_Statistics(const Frame_Layout& f, const uint8_t* t, const Frame_S
     info.Set_A2_Code_Sum_Sq(a2.sum_sq);
     if (!info.A1_Overdriven() && !analyser) info.Set_A1_Spread(a1.spread);
     if (!info.A2_Overdriven() && !analyser) info.Set_A2_Spread(a2.spread);
-    if (Form_CLBR) Sys_Clbr_Analyse_ADC(*Form_CLBR);
   }
+  // Also without samples: such a frame restarts the system calibration's block.
+  if (Form_CLBR) Sys_Clbr_Analyse_ADC(*Form_CLBR);
 
   info.Set_Info_Dev_Type(Get_U16(t + trailer::Device_Type));
   int32_t mask = 0;

@@ -59,6 +59,9 @@ size_t Sent_Record_Length = 0;
 // the instrument stored the record still carry the old one.
 bool Records_In_Flight = false;
 
+std::mutex Freq_Meter_Mutex;
+Freq_Meter_Reading Freq_Meter_Latest;
+
 // Records that status packets brought, waiting for the GUI thread (under Snapshot_Mutex).
 struct Received_Records {
   bool zero = false, sys = false;
@@ -136,6 +139,8 @@ void Handle_Status(const uint8_t* p) {
       Acq_Frame_Info.Set_Freq_Meter_Flags(p[status::Fm_Flags]);
       Acq_Frame_Info.Set_Freq_Meter_Count(Get_U32(p + status::Fm_Count));
       Acq_Frame_Info.Set_Freq_Meter_Ticks(Get_U32(p + status::Fm_Ticks));
+      std::lock_guard lock(Freq_Meter_Mutex);
+      Freq_Meter_Latest = {p[status::Fm_Flags], Get_U32(p + status::Fm_Count), Get_U32(p + status::Fm_Ticks)};
     }
     Colour_AWG_Run_Panel(bits);
   }
@@ -314,6 +319,11 @@ void Usb_Receive_Parse() {
   Crc_Errors += counts.crc_errors;
   Lost_Bytes += counts.lost_bytes;
   if (!stopped && counts.frames_good > 0) Show_Accepted_Frame();
+}
+
+Freq_Meter_Reading Last_Freq_Meter_Reading() {
+  std::lock_guard lock(Freq_Meter_Mutex);
+  return Freq_Meter_Latest;
 }
 
 void Apply_Received_Clbr() {

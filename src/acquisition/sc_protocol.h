@@ -47,6 +47,14 @@ extern std::atomic<int32_t> Watchdog_Seconds;
 extern std::atomic<uint8_t> Spinner_Status_Tick, Spinner_Frame_Tick, Zero_Clbr_Frame_Tick,
     Paint_Frame_Tick;
 
+// The frequency meter's last reading as status packets bring it while acquisition runs (the
+// same words the frame record shows), for GUI readers outside the worker's hand-over. Before
+// any reading the flags say "no reading" (bits 4 and 5).
+struct Freq_Meter_Reading {
+  uint32_t flags = 0x30, count = 0, ticks = 0;
+};
+Freq_Meter_Reading Last_Freq_Meter_Reading();
+
 // The generator program's waveform table (only the low 16 bits of each entry are sent). The
 // generator-program loader fills it on the GUI thread under Snapshot_Mutex before it raises
 // Send_AWG_Req; the upload copies it under the same lock.

@@ -73,10 +73,3 @@ void Lay_Out_Scroll_Dialog(ctl::Form& form, ctl::Label& value, ctl::Scroll_Bar& 
   ctl::Place(cancel, form, 228, 74, 80, 26);
   ctl::Make_Dialog_Buttons(ok, cancel);
 }
-
-TForm_CLBR* Form_CLBR = nullptr;
-
-TForm_CLBR::TForm_CLBR() : ctl::Form("Form_CLBR") { Set_Client_Size(320, 200); }
-
-// The system calibration does not run yet: there is nothing to analyse.
-void Sys_Clbr_Analyse_ADC(TForm_CLBR&) {}

@@ -36,11 +36,7 @@ int32_t Dac_Code(double value);
 void Lay_Out_Scroll_Dialog(ctl::Form& form, ctl::Label& value, ctl::Scroll_Bar& bar, int min,
                            int max, ctl::Button& ok, ctl::Button& cancel);
 
-// The system calibration dialog (debug mode only): created once at start-up, shown modally by its
-// opener. Its controls and handlers arrive with the calibration it serves.
-class TForm_CLBR : public ctl::Form {
- public:
-  TForm_CLBR();
-};
-
+// The system calibration dialog (debug mode only, calibration/sysclbr.h): created once at
+// start-up, shown modally by its opener.
+class TForm_CLBR;
 extern TForm_CLBR* Form_CLBR;

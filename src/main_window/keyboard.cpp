@@ -95,8 +95,11 @@ void FormKeyDown(TMFrm& f, int& key, unsigned shift) {
     Apply_Settings(f);
     acted = true;
   };
-  const auto click = [&](ctl::Speed_Button& b) {
-    b.User_Click();
+  // The run keys work whether or not the panel with their buttons is shown (the compact and the
+  // generator view hide it): the button toggles and its handler runs.
+  const auto toggle = [&](ctl::Speed_Button& b) {
+    b.Set_Down(!b.Down());
+    if (b.On_Click) b.On_Click();
     acted = true;
   };
 
@@ -178,8 +181,9 @@ void FormKeyDown(TMFrm& f, int& key, unsigned shift) {
   }
 
   // Run, generator and single shot.
-  if (key == vk::Space) click(ctrl ? f.SpeedButton_GenOn : f.SpeedButton_Run);
-  if (key == vk::Return) click(f.SpeedButton_Sngl);
+  if (key == vk::Space && !ctrl) toggle(f.SpeedButton_Run);
+  if (key == vk::Space && ctrl && Type_Bit0) toggle(f.SpeedButton_GenOn);
+  if (key == vk::Return) toggle(f.SpeedButton_Sngl);
 
   // Time base, V/div and the view's start.
   if (left_right && plain) {

@@ -7,6 +7,7 @@
 #include "acquisition/global.h"
 #include "calibration/aa_clbr.h"
 #include "calibration/clbr.h"
+#include "calibration/sysclbr.h"
 #include "calibration/freqclbr.h"
 #include "calibration/lcmeter.h"
 #include "calibration/na_clbr.h"

@@ -34,6 +34,7 @@
 #include "main_window/screen_layout.h"
 #include "main_window/sel_lng.h"
 #include "main_window/supervisor.h"
+#include "main_window/sysclbr_menu.h"
 #include "main_window/tools_menu.h"
 #include "main_window/zero_freq_openers.h"
 #include "platform/saved_values.h"
@@ -96,6 +97,7 @@ TMFrm::TMFrm() {
   Attach_LC_Meter_Opener(*this);
   Attach_Analyser_Clbr_Handlers(*this);
   Attach_Dialog_Openers(*this);
+  Attach_System_Calibration_Opener(*this);
   Attach_Keyboard_Handler(*this);
   Attach_Plot_Mouse_Handlers(*this);
   Attach_Background_Handlers(*this);

@@ -1,7 +1,5 @@
 #include "main_window/zero_freq_openers.h"
 
-#include <chrono>
-
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "calibration/clbr.h"
@@ -10,7 +8,7 @@
 #include "calibration/zeroclbr.h"
 #include "calibration/zeroclbrm.h"
 #include "files/services.h"
-#include "main_window/interface_setup.h"
+#include "main_window/clbr_openers.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
@@ -19,24 +17,6 @@
 #include "platform/ui_services.h"
 
 namespace {
-
-// How long OK waits for the instrument to acknowledge the record: a settings packet goes out
-// within a cycle of the worker and its acknowledge wait lasts half a second.
-constexpr auto Write_Wait = std::chrono::seconds(5);
-
-std::string Tr(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
-
-// A connected instrument of another type than the interface is built for: the interface is
-// switched to it first, with a warning.
-void Match_Interface_To_Instrument(TMFrm& form) {
-  const int32_t reported = FPGA_DT;
-  if (!Device_Connected || reported == 0 || reported == WIN_DT) return;
-  ui::Ui().Message_Box(Tr("Warning", "Предупреждение"),
-                       Tr("Interface will be changed for ", "Интерфейс будет перестроен для ") +
-                           Device_Type_Name(form, reported) + ". ",
-                       ui::MB_OK | ui::MB_ICONEXCLAMATION);
-  Select_Device_Model(form, reported);
-}
 
 // What the zero-calibration dialogs change outside the record.
 Saved_Values Zero_Clbr_View(TMFrm& w) {
@@ -47,16 +27,6 @@ Saved_Values Zero_Clbr_View(TMFrm& w) {
     v.Keep_Checked(*item);
   v.Keep_Down(w.SpeedButton_Trig_On);
   return v;
-}
-
-// Waits, with the GUI running, until the packet that carried the record was acknowledged; false
-// when it was not, when the link is down or after Write_Wait.
-bool Record_Write_Acknowledged() {
-  const auto deadline = std::chrono::steady_clock::now() + Write_Wait;
-  const bool ended = ui::Ui().Wait_Until(
-      [] { return Zero_Clbr_Write_Result != Clbr_Write_None; },
-      [&] { return !Device_Connected || std::chrono::steady_clock::now() > deadline; });
-  return ended && Zero_Clbr_Write_Result == Clbr_Write_Acked;
 }
 
 }  // namespace
@@ -81,21 +51,13 @@ void Menu_ZeroCalibrationClick(TMFrm& form) {
   Clear_Live_Data = 1;
   Clear_BG_Data = 1;
   Apply_Settings(form);
-  if (!keep || Record_Write_Acknowledged()) return;
+  if (!keep || Record_Write_Acknowledged(Zero_Clbr_Write_Result)) return;
 
   // The instrument did not confirm the new record: it goes unsent if it still waits, and the
   // program's copy is the old one again until the instrument reports what it holds.
   Write_Zero_Clbr_Req = 0;
   Zero_Clbr_Block = saved;
-  Publish_Worker_Snapshot();
-  Settings_Changed = 1;
-  Wake_Event_Set(Thread_Wake_Event);
-  ui::Ui().Message_Box(Tr("Zero Calibrate", "Калибровка нуля"),
-                       Tr("The instrument did not confirm the new calibration.\r\n"
-                          "Check the USB connection and calibrate again.",
-                          "Устройство не подтвердило запись новой калибровки.\r\n"
-                          "Проверьте USB соединение и повторите калибровку."),
-                       ui::MB_OK | ui::MB_ICONSTOP);
+  Report_Unconfirmed_Record("Zero Calibrate", "Калибровка нуля");
 }
 
 void Menu_Freq_CalibrationClick(TMFrm& form) {

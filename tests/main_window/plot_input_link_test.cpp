@@ -1,5 +1,5 @@
 // Keys, mouse and the background exchange against the simulated instrument: the run keys start
-// and stop it, a dragged trigger level decides which frames come, a dragged zero moves the trace
+// and stop it (also in the compact view, which hides their buttons), a dragged trigger level decides which frames come, a dragged zero moves the trace
 // the instrument sends, and the exchange works while the real worker thread runs (under
 // ThreadSanitizer any unguarded access between the two shows here).
 #include <gtest/gtest.h>
@@ -49,6 +49,10 @@ class Plot_Input_Link : public Main_Window_Link {
 
 TEST_F(Plot_Input_Link, RunKeysStartAndStopTheInstrument) {
   Connect();
+  // In the compact view the run buttons are hidden; their keys still act.
+  f->Menu_Compact.User_Click();
+  ASSERT_FALSE(f->SpeedButton_Run.Reachable());
+  ASSERT_FALSE(f->SpeedButton_GenOn.Reachable());
   EXPECT_TRUE(Key(vk::Space));
   EXPECT_TRUE(f->SpeedButton_Run.Down());
   EXPECT_EQ(Device_Register_Image.Get(Reg_Run_Control) & 1, 1u);

@@ -18,6 +18,7 @@
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/clbr.h"
+#include "calibration/clbr_adc.h"
 #include "calibration/clbr_records.h"
 #include "display/analyser_graphs.h"
 #include "display/colors.h"
@@ -184,6 +185,10 @@ void Keep_Calibration(Kept_Values& k) {
   k.Keep(Clbr_Rx_Hold); k.Keep(Dac_Corr_Table);
   // clbr_records.h
   k.Keep(Zero_Clbr_Block); k.Keep(LAST_VALID_SYS_CLBR);
+  // clbr_adc.h
+  k.Keep(Sys_Clbr_Active); k.Keep(Sys_Clbr_Ready); k.Keep(Sys_Clbr_DFT_Bin);
+  k.Keep(Sys_Clbr_Test_Ampl_uV); k.Keep(Sys_Clbr_Test_Range_uV); k.Keep(Sys_Clbr_ADC_Step);
+  k.Keep(Sys_Clbr_Freq_Tick); k.Keep(Sys_Clbr_D_Thresh_uV); k.Keep(Sys_Clbr_Offset_Probe);
 }
 
 // main_window

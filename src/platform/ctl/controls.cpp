@@ -270,7 +270,26 @@ void Button::User_Click() {
 }
 
 void Button::Set_Focus() {
-  if (Form* f = Owner_Form()) f->Active_Control = this;
+  if (Form* f = Owner_Form()) f->Set_Active_Control(this);
+}
+
+void Edit::Set_Focus() {
+  if (Form* f = Owner_Form()) f->Set_Active_Control(this);
+}
+
+bool Control::Focused() const {
+  const Form* f = Owner_Form();
+  return f && f->Active_Control == this;
+}
+
+void Form::Set_Active_Control(Control* c) {
+  if (c == Active_Control || c == this) return;
+  Active_Control = c;
+  Changed();
+  if (c && c->kind() == Kind::Edit) {
+    auto* e = static_cast<Edit*>(c);
+    if (e->On_Enter) e->On_Enter();
+  }
 }
 
 void Scroll_Bar::Set_Position(int p) { Set_Params(p, min_, max_); }
@@ -410,10 +429,6 @@ void Edit::Set_Selection(int start, int length) {
   sel_start_ = start;
   sel_length_ = length;
   Changed();
-}
-
-void Edit::Set_Focus() {
-  if (Form* f = Owner_Form()) f->Active_Control = this;
 }
 
 void Edit::Set_Color(int32_t c) {

@@ -97,6 +97,8 @@ class Control {
   void Set_Enabled(bool v);
   // Visible and enabled here and in every parent: what a user can reach.
   bool Reachable() const;
+  // The control has the focus of its form.
+  bool Focused() const;
 
   const std::string& Caption() const { return caption_; }
   void Set_Caption(const std::string& text);
@@ -385,6 +387,8 @@ class Edit : public Control {
   Handler On_Change;
   std::function<void(int& key, unsigned shift)> On_Key_Down;
   void User_Type(const std::string& t) { Set_Text(t); }
+  // Fires when the edit gets the focus, from code (Set_Focus) or from the user.
+  Handler On_Enter;
   // The user edited: the new text with the caret and selection the edit now shows.
   void User_Type(const std::string& t, int sel_start, int sel_length);
 
@@ -550,6 +554,9 @@ class Form : public Container {
 
   // The focused control (nullptr: the form itself).
   Control* Active_Control = nullptr;
+  // Moves the focus to `c` (the view follows); an edit that gets it runs its On_Enter. The view
+  // calls it when the user moves the focus.
+  void Set_Active_Control(Control* c);
 
   // The view calls this when the user resized the window (or after a programmatic resize).
   void User_Resized(int w, int h);

@@ -201,6 +201,11 @@ class Mouse_Filter : public QObject {
                            int(me->position().y()));
         break;
       }
+      case QEvent::FocusIn:
+        // The user moved the focus: the form's model follows.
+        if (c->kind() != Kind::Form)
+          if (Form* f = c->Owner_Form()) f->Set_Active_Control(c);
+        break;
       case QEvent::MouseButtonDblClick: {
         // The second press of a double click: the double click (left button only), then the
         // press itself, marked as the second of a double click.
@@ -629,6 +634,13 @@ void Build_Window(Form& f) {
   Refresh(f);
 }
 
+// The focus the model gives a control of a shown window.
+void Show_Focus(Form& f) {
+  if (!f.Active_Control) return;
+  QWidget* w = reg().widgets.value(f.Active_Control);
+  if (w && w->isVisible() && w->isEnabled() && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+}
+
 void Refresh_Form(Form& f, QWidget* win) {
   Window_Glue* g = Glue_Of(win);
   win->setWindowTitle(Q(f.Caption()));
@@ -652,6 +664,7 @@ void Refresh_Form(Form& f, QWidget* win) {
       win->setWindowState(want_state);
   }
   g->syncing = false;
+  Show_Focus(f);
   if (auto* d = dynamic_cast<Dialog_Window*>(win))
     if (d->modal_loop && f.Modal_Result() != mrNone) d->modal_loop->quit();
 }
@@ -866,6 +879,7 @@ int Run_Modal(Form& form) {
   d->show();
   d->raise();
   d->activateWindow();
+  Show_Focus(form);
   if (form.Modal_Result() == mrNone) loop.exec();
   d->modal_loop = nullptr;
   d->hide();

@@ -1,0 +1,65 @@
+// What the system calibration trims, as the simulated instrument models it: the two
+// interleaved converter cores of each analog channel with their gain and offset errors, the
+// dither and its compensation, the logic inputs' thresholds, and the test cable of the system
+// calibration that carries the generator's output to A1, A2 and the logic inputs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim_lcmeter.h"  // Register_Space
+
+namespace sim {
+
+struct Adc_Model {
+  // The gain trims act: a core's gain is (512 + gain trim) / 640 times (1 + its error), so the
+  // middle trim 128 gives the ideal gain. Off (the ideal instrument): every core's gain is 1.
+  bool gain_trims = false;
+  // Per channel (A1, A2) and core (0: odd samples, 1: even samples): the core's gain error
+  // (relative) and its offset in sample codes.
+  std::array<std::array<double, 2>, 2> gain_error{};
+  std::array<std::array<double, 2>, 2> offset_codes{};
+  // The dither (0xFF42 bit 0): a tone of this many codes at Dither_Hz that the instrument
+  // subtracts again, scaled by its amplitude trim against the ideal one and shifted by its phase
+  // trim against the ideal one (A1 only; 256 steps a turn); an RC trim other than the ideal one
+  // halves the compensation per step away. 0: no dither tone.
+  double dither_codes = 0;
+  std::array<int, 2> dither_amp{140, 140};
+  int dither_phase = 176;
+  std::array<int, 2> dither_rc{2, 2};
+  // The logic inputs' thresholds: a relative error and an offset in volts per input.
+  std::array<double, 4> thresh_error{};
+  std::array<double, 4> thresh_offset_v{};
+};
+
+constexpr double Dither_Hz = 3.125e6;
+
+// The uncalibrated instrument of KORVIX_SIM_ADC=model (values in README.md).
+Adc_Model Modelled_Adc_Errors();
+
+// The gain factor and the offset (codes, before the trim registers' own offset steps) of core
+// `core` of channel ch (0 A1, 1 A2), from the gain trim registers 0xFF50/0xFF51 (A1) and
+// 0xFF54/0xFF55 (A2).
+double Core_Gain(const Register_Space& r, const Adc_Model& m, int ch, int core);
+double Core_Offset_Codes(const Adc_Model& m, int ch, int core);
+
+// What the dither leaves in channel ch's samples at time t, in codes (0 while 0xFF42 bit 0 is
+// clear): the tone less its compensation by the dither trims (0xFF58..0xFF5C).
+double Dither_Residual_Codes(const Register_Space& r, const Adc_Model& m, int ch, double t);
+
+// Logic input d's (0..3) threshold in volts: the threshold DAC (0xFF48 for D1..D3, 0xFF4A for
+// D4) sees a quarter of the input against its 3.3 V full scale.
+double Logic_Threshold_V(const Register_Space& r, const Adc_Model& m, int d);
+
+// The generator's output in volts at time t: the level DAC (0xFF4C) on the line of the default
+// system record (2.7 V per 24576 codes about 32768) plus a sine of 0xFF7E mV peak to peak at
+// the DDS frequency (0xFF72), phase 0 at time 0, whatever waveform 0xFF71 names; silent
+// (0xFF71 = 45) or without amplitude only the level.
+double Generator_Volts(const Register_Space& r, double t);
+// The generator's frequency in Hz (0 when it is silent or has no amplitude).
+double Generator_Hz(const Register_Space& r);
+// What a logic input sees through the test cable: the generator's output lifted by half its
+// amplitude, so that its sine swings between the level and the level plus the amplitude.
+double Cable_Logic_Volts(const Register_Space& r, double t);
+
+}  // namespace sim
