@@ -174,7 +174,7 @@ double Dds_Generator::Crossing(double from, double uv, bool rising) const {
     if (wave_ == Noise) noise();
     else if (wave_ != Constant && wave_ != Constant_Top) part(f0_);
     if (kind_ == Sweep) part(f0_ + sweep_rate_ * sweep_seconds_);
-    if (kind_ == FM) part(f0_ + depth_ * std::max(1.0, fm_));
+    if (kind_ == FM) part(f0_ + depth_);  // the highest frequency the deviation reaches
     if (kind_ >= AM && kind_ <= Sum && internal_) {
       if (mod_wave_ == Noise) noise();
       else if (mod_wave_ != Constant) part(fm_);
@@ -183,13 +183,16 @@ double Dds_Generator::Crossing(double from, double uv, bool rising) const {
   if (fastest <= 0) return -1;
   const double h = 1 / (32 * fastest);
   const double steps = std::min(Max_Search_Steps, 4 / slowest / h);
+  const auto beyond = [&](double v) { return rising ? v >= uv : v <= uv; };
   const auto passed = [&](double a, double b) {
-    return rising ? Output_uV(a) < uv && Output_uV(b) >= uv : Output_uV(a) > uv && Output_uV(b) <= uv;
+    return !beyond(Output_uV(a)) && beyond(Output_uV(b));
   };
   double a = from;
+  bool a_beyond = beyond(Output_uV(a));
   for (double i = 1; i <= steps; ++i) {
     double b = from + i * h;
-    if (passed(a, b)) {
+    const bool b_beyond = beyond(Output_uV(b));
+    if (!a_beyond && b_beyond) {
       // The passing lies in (a, b]: narrow it down to the first instant beyond the level.
       for (int k = 0; k < 60 && b - a > 1e-13; ++k) {
         const double m = (a + b) / 2;
@@ -199,6 +202,7 @@ double Dds_Generator::Crossing(double from, double uv, bool rising) const {
       return b;
     }
     a = b;
+    a_beyond = b_beyond;
   }
   return -1;
 }

@@ -105,6 +105,17 @@ TEST(SimGenerator, PhaseModulationSumAndNoise) {
   }
   EXPECT_NEAR(plain.Output_uV(2.5e-6), 1000000, 1) << "a sine's top a quarter turn in";
 
+  // FM by 10 kHz at 1 MHz: a trigger finds the next rising pass within a period of the lowest
+  // frequency, and it is a pass.
+  const sim::Dds_Generator fm(Regs({.kind = 3, .f0 = 100e3, .fm = 1e6, .step_words = 10e3 * 0.67141648}));
+  for (const double from : {3e-6, 0.2537e-3, 0.7071e-3}) {
+    const double t = fm.Crossing(from, 750000, true);
+    ASSERT_GE(t, from);
+    EXPECT_LT(t - from, 1 / 90e3) << from;
+    EXPECT_LT(fm.Output_uV(t - 1e-10), 750000);
+    EXPECT_GE(fm.Output_uV(t), 750000);
+  }
+
   // SUM at full level of a constant carrier at its top with a 1 kHz triangle: the output follows
   // the triangle from the middle of the swing to its top.
   const sim::Dds_Generator sum(Regs({.kind = 5, .wave = 6, .mod_wave = 4, .fm = 1e3, .step_words = 32767.75}));
