@@ -133,7 +133,6 @@ class Sampler {
         connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser),
         frame_(c.frame_number), lc_(in.lc, r_, origin) {
     const Register_Space& r = r_;
-    if (!awg_ && Generator_Routed(r)) dds_.emplace(r, sweep_start);
     const Calibration_Model& model = c.calibration ? *c.calibration : Ideal_Instrument;
     dither_ = model.dither && !paired_ && (Reg(r, Reg_Options) & 0x01);
     for (int ch = 0; ch < 2; ++ch) {
@@ -155,6 +154,7 @@ class Sampler {
       for (int core = 0; core < 2; ++core)
         trim_[ch][core] = Offset_Trim_Codes(r, ch, core) * (gain_code == 0 ? 1 : gain);
     }
+    if (!awg_ && Generator_Routed(r)) dds_.emplace(r, sweep_start, [this](double t) { return Modulating_Input(t); });
   }
 
   // Time of raw sample a (walk step a of a multi-rate frame).
@@ -231,6 +231,15 @@ class Sampler {
   // Fast digital capture: sample j (0..7) of walk position p, at an eighth of the period.
   int Packed_Bit(int d, int64_t p, int j) const {
     return Logic_Level(in_, d, origin_ + (static_cast<double>(p) + j / 8.0) * dt_);
+  }
+
+  // An input as the generator's modulating source (0xFF70 bits 3-6): A1 and A2 in divisions of
+  // their range (A2's own input, not the generator's output), D1..D4 as -1 or 1.
+  double Modulating_Input(double t) const {
+    const int source = static_cast<int>((Reg(r_, Reg_Gen_Mode) >> 3) & 15);
+    if (source == 1 || source == 2) return Input_uV(in_, source - 1, t) / uv_per_div_[source - 1];
+    if (source >= 3 && source <= 6) return Logic_Level(in_, source - 3, t) ? 1 : -1;
+    return 0;
   }
 
   bool Overdriven(int ch) const { return overdriven_[ch]; }
