@@ -99,14 +99,13 @@ std::complex<double> Receiver_Value(const Analyser_Response& a, const Register_S
       return Front_End_Transfer(a.front_end, {0.5, 0}, f);
     case Analyser_Response::Kind::Low_Pass:
       return Front_End_Transfer(a.front_end, 0.5 / C(1, f / a.corner_hz), f);
-    case Analyser_Response::Kind::Load: {
-      C z(a.ohms, 0);
-      if (a.farads > 0 && f > 0) z += 1.0 / C(0, Two_Pi * f * a.farads);
-      gamma = (z - 50.0) / (z + 50.0);
-      break;
-    }
     case Analyser_Response::Kind::Open: gamma = 1; break;
     case Analyser_Response::Kind::Short: gamma = -1; break;
+    case Analyser_Response::Kind::Model:
+      // A network reads as its transfer on the uncalibrated amplitude scale (full scale 640/253).
+      if (Load_Transfer(a.model, f, gamma)) return Front_End_Transfer(a.front_end, gamma * (253.0 / 640.0), f);
+      if (!Load_Reflection(a.model, f, gamma)) return {};
+      break;
   }
   gamma = Front_End_Reflection(a.front_end, gamma, f);
   const double ampl_mv = static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV));

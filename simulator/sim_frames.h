@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim_lcmeter.h"
+#include "sim_loads.h"
 
 namespace sim {
 
@@ -40,10 +41,10 @@ struct Uart_Line {
 
 // What the analyser's receiver measures at the sweep frequency f (Hz).
 struct Analyser_Response {
-  enum class Kind { Through, Low_Pass, Load, Open, Short } kind = Kind::Through;
+  enum class Kind { Through, Low_Pass, Open, Short, Model } kind = Kind::Through;
   double corner_hz = 1e6;  // Low_Pass: 0.5 / (1 + j f / corner)
-  double ohms = 50;        // Load: a resistance in series with a capacitance (0: none), whose
-  double farads = 0;       // reflection against 50 ohms the antenna analyser reads
+  Load_Model model;        // Model: a known load, whose reflection against 50 ohms the antenna
+                           // analyser reads, or a network (sim_loads.h)
   bool front_end = false;  // the front end adds its own errors (sim_frontend.h)
 };
 

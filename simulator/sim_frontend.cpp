@@ -62,14 +62,12 @@ bool Parse_Analyser(const std::string& text, Analyser_Response& out) {
     a.kind = Analyser_Response::Kind::Low_Pass;
     a.corner_hz = number(1, 1e6);
     if (!(a.corner_hz > 0)) a.corner_hz = 1e6;
-  } else if (kind == "load") {
-    a.kind = Analyser_Response::Kind::Load;
-    a.ohms = number(1, 50);
-    a.farads = number(2, 0);
   } else if (kind == "open") {
     a.kind = Analyser_Response::Kind::Open;
   } else if (kind == "short") {
     a.kind = Analyser_Response::Kind::Short;
+  } else if (Parse_Load(parts, a.model)) {  // the known loads and networks of sim_loads.h
+    a.kind = Analyser_Response::Kind::Model;
   } else {
     return false;
   }

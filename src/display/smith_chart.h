@@ -4,13 +4,22 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "acquisition/global.h"
+#include "platform/canvas/raster.h"
 
 class Canvas;
 
+// (z - 1) / (z + 1): the reflection coefficient of a normalised impedance z.
+Complex Gamma_From_Z(Complex z);
+// Where a reflection coefficient lies on the chart of the current plot (the unit circle fills
+// the plot's height, or 0.9 of its width when the plot is tall and narrow), each coordinate
+// clamped to -16384 .. 16383.
+Canvas_Point Smith_Point(Complex gamma);
+
 // The chart for the reference impedance r0 (ohms): unit circle, resistance circles, reactance
-// arcs and their labels.
+// arcs and their labels in ohms of r0.
 void Draw_Smith_Chart(Canvas& canvas, double r0);
 // gamma[0 .. count - 1] as one curve, broken at break_index (the point the running sweep
 // writes); the point of marker_index (-1 none) gets an octagon.

@@ -5,24 +5,15 @@
 #include "calibration/na_clbr.h"
 #include "main_window/model/busy.h"
 #include "main_window/sc_main.h"
+#include "main_window/tools_menu.h"
 #include "platform/ui_services.h"
 
 namespace {
 
-// Entering an analyser mode is what its Tools-menu item does while it is unchecked.
-void Enter_Mode(TMFrm& f, ctl::Menu_Item& mode) {
-  if (mode.Checked()) return;
-  if (mode.On_Click) {
-    mode.On_Click();
-  } else {
-    mode.Set_Checked(true);
-    Apply_Settings(f);
-  }
-}
-
-void Show_Calibration(TMFrm& f, ctl::Menu_Item& mode, ctl::Form& dialog) {
+// The calibration runs in its analyser's mode: entered as its Tools-menu item enters it.
+void Show_Calibration(TMFrm& f, ctl::Menu_Item& mode, void (*mode_click)(TMFrm&), ctl::Form& dialog) {
   Busy_Bracket busy;
-  Enter_Mode(f, mode);
+  if (!mode.Checked()) mode_click(f);
   ui::Ui().Show_Modal(dialog);
   Clear_Live_Data = 1;
   Clear_BG_Data = 1;
@@ -31,9 +22,9 @@ void Show_Calibration(TMFrm& f, ctl::Menu_Item& mode, ctl::Form& dialog) {
 
 }  // namespace
 
-void Menu_NA_ClbrClick(TMFrm& form) { Show_Calibration(form, form.Menu_NA, *Form_NA_Calibration); }
+void Menu_NA_ClbrClick(TMFrm& form) { Show_Calibration(form, form.Menu_NA, Menu_NAClick, *Form_NA_Calibration); }
 
-void Menu_AA_ClbrClick(TMFrm& form) { Show_Calibration(form, form.Menu_AA, *Form_AA_Calibration); }
+void Menu_AA_ClbrClick(TMFrm& form) { Show_Calibration(form, form.Menu_AA, Menu_AAClick, *Form_AA_Calibration); }
 
 void Attach_Analyser_Clbr_Handlers(TMFrm& form) {
   TMFrm* f = &form;

@@ -35,6 +35,7 @@
 #include "main_window/sel_lng.h"
 #include "main_window/supervisor.h"
 #include "main_window/sysclbr_menu.h"
+#include "main_window/tools_menu.h"
 #include "main_window/zero_freq_openers.h"
 #include "platform/saved_values.h"
 #include "platform/ui_services.h"
@@ -82,6 +83,7 @@ TMFrm::TMFrm() {
   Attach_Run_Button_Handlers(*this);
   Attach_Scope_Control_Handlers(*this);
   Attach_Scope_Menu_Handlers(*this);
+  Attach_Tools_Menu_Handlers(*this);
   Attach_Generator_Panel_Handlers(*this);
   Attach_Supervisor_Handlers(*this);
   Attach_Settings_File_Handlers(*this);

@@ -420,6 +420,35 @@ TEST_F(Frame_Link, AntennaAnalyserSweepOfAResistorInSeriesWithACapacitor) {
   }
 }
 
+// The simulator's known loads, one connection each (its options are read when it is opened).
+struct Known_Load {
+  const char* load;
+  std::complex<double> (*gamma)(double f);
+};
+class Known_Loads : public Frame_Link, public testing::WithParamInterface<Known_Load> {};
+
+TEST_P(Known_Loads, AntennaAnalyserSweepReadsTheLoad) {
+  Set_Option("KORVIX_SIM_ANALYSER", GetParam().load);
+  Connect();
+  MFrm->Menu_AA.Set_Checked(true);
+  Sweep(Sweep_Settings());
+  for (int i = 0; i < 1000; ++i) {
+    const std::complex<double> g = GetParam().gamma(Point_Hz(i));
+    ASSERT_NEAR(Analyser_Re[i], g.real(), 4e-5) << i;
+    ASSERT_NEAR(Analyser_Im[i], g.imag(), 4e-5) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulator, Known_Loads,
+    testing::Values(Known_Load{"open", [](double) { return std::complex<double>(1, 0); }},
+                    Known_Load{"short", [](double) { return std::complex<double>(-1, 0); }},
+                    Known_Load{"load,50", [](double) { return std::complex<double>(0, 0); }},
+                    Known_Load{"rlc,10,1e-6,1e-9", [](double f) {  // resonance at 5.03 MHz
+                                 const std::complex<double> z(10, 2 * Pi * f * 1e-6 - 1 / (2 * Pi * f * 1e-9));
+                                 return (z - 50.0) / (z + 50.0);
+                               }}));
+
 // --- multi-rate frames ------------------------------------------------------------------------------
 
 // Four records of 10000 samples at the four rates, A1 only, triggered on its rising pass.

@@ -36,6 +36,7 @@
 #include "main_window/scope_controls.h"
 #include "main_window/screen_layout.h"
 #include "main_window/supervisor.h"
+#include "main_window/tools_menu.h"
 
 namespace {
 
@@ -202,6 +203,8 @@ void Keep_Main_Window(Kept_Values& k) {
   k.Keep(Compact_Active); k.Keep(Compact_First); k.Keep(Compact_Bounds);
   // supervisor.h
   k.Keep(Warn_Low_Supply); k.Keep(Warn_Sys_Clbr); k.Keep(Warn_Zero_Clbr);
+  // tools_menu.h
+  k.Keep(Smith_Pos_Graph); k.Keep(Smith_Pos_Chart);
 }
 
 Kept_Values& Start_Values() {
