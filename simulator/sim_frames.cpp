@@ -134,7 +134,6 @@ class Sampler {
         frame_(c.frame_number), lc_(in.lc, r_, origin),
         cable_(Test_Cable_Connected(in.test_cable, in.test_cable_file)) {
     const Register_Space& r = r_;
-    if (!awg_ && Generator_Routed(r)) dds_.emplace(r, sweep_start);
     if (cable_ && Dds_Generator::On(r)) cable_gen_.emplace(r, sweep_start);
     const Calibration_Model& model = c.calibration ? *c.calibration : Ideal_Instrument;
     adc_ = &model.converters;
@@ -161,6 +160,7 @@ class Sampler {
         core_gain_[ch][core] = Core_Gain(r, *adc_, ch, core);
       }
     }
+    if (!awg_ && Generator_Routed(r)) dds_.emplace(r, sweep_start, [this](double t) { return Modulating_Input(t); });
   }
 
   // Time of raw sample a (walk step a of a multi-rate frame).
@@ -251,6 +251,15 @@ class Sampler {
   }
   bool Cable() const { return cable_; }
   const Dds_Generator* Cable_Generator() const { return cable_gen_ ? &*cable_gen_ : nullptr; }
+
+  // An input as the generator's modulating source (0xFF70 bits 3-6): A1 and A2 in divisions of
+  // their range (A2's own input, not the generator's output), D1..D4 as -1 or 1.
+  double Modulating_Input(double t) const {
+    const int source = static_cast<int>((Reg(r_, Reg_Gen_Mode) >> 3) & 15);
+    if (source == 1 || source == 2) return Input_uV(in_, source - 1, t) / uv_per_div_[source - 1];
+    if (source >= 3 && source <= 6) return Logic_Level(in_, source - 3, t) ? 1 : -1;
+    return 0;
+  }
 
   bool Overdriven(int ch) const { return overdriven_[ch]; }
   // The input voltage at which channel ch reads `code`.
