@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <numbers>
 
 #include "acquisition/register_image.h"
@@ -10,16 +11,8 @@ namespace sim {
 namespace {
 
 constexpr double Two_Pi = 2 * std::numbers::pi;
-constexpr double Phase_Per_Hz = 703687.44177664;  // DDS word per hertz: 2^48 / 400 MHz
-constexpr int Gen_Off_Wave = 45;
 
 uint8_t Byte(const Register_Space& r, uint16_t address) { return r[address - 0xFF00]; }
-
-// The generator's amplitude in volts peak to peak (0 while it is silent).
-double Generator_Pp_Volts(const Register_Space& r) {
-  if ((Reg_Read(r.data(), Reg_Gen_Wave) & 0x3F) == Gen_Off_Wave) return 0;
-  return static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV)) * 0.001;
-}
 
 }  // namespace
 
@@ -58,26 +51,27 @@ double Dither_Residual_Codes(const Register_Space& r, const Adc_Model& m, int ch
   return m.dither_codes * (std::sin(w) - scale * std::sin(w + Two_Pi * phase / 256));
 }
 
-double Logic_Threshold_V(const Register_Space& r, const Adc_Model& m, int d) {
+double Logic_Threshold_uV(const Register_Space& r, const Adc_Model& m, int d) {
   const double code = static_cast<double>(Reg_Read(r.data(), d < 3 ? Reg_D_Thresh_1 : Reg_D_Thresh_2));
   const size_t i = static_cast<size_t>(d);
-  return code * 3.3 / 65536 * 4 * (1 + m.thresh_error[i]) + m.thresh_offset_v[i];
+  return (code * 3.3 / 65536 * 4 * (1 + m.thresh_error[i]) + m.thresh_offset_v[i]) * 1e6;
 }
 
-double Generator_Hz(const Register_Space& r) {
-  if (Generator_Pp_Volts(r) == 0) return 0;
-  return static_cast<double>(Reg_Read(r.data(), Reg_DDS_Start)) / Phase_Per_Hz;
+double Cable_Analog_uV(const Register_Space& r, const Dds_Generator* g, double t) {
+  const double level = (static_cast<double>(Reg_Read(r.data(), Reg_Gen_Level_Code)) - 32768) * 2.7e6 / 24576;
+  if (!g) return level;
+  return level + g->Output_uV(t) - static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV)) * 500;
 }
 
-double Generator_Volts(const Register_Space& r, double t) {
-  const double level = (static_cast<double>(Reg_Read(r.data(), Reg_Gen_Level_Code)) - 32768) * 2.7 / 24576;
-  const double pp = Generator_Pp_Volts(r);
-  if (pp == 0) return level;
-  return level + pp / 2 * std::sin(Two_Pi * Generator_Hz(r) * t);
+double Cable_Logic_uV(const Register_Space& r, const Dds_Generator* g, double t) {
+  return Cable_Analog_uV(r, g, t) + (g ? static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV)) * 500 : 0);
 }
 
-double Cable_Logic_Volts(const Register_Space& r, double t) {
-  return Generator_Volts(r, t) + Generator_Pp_Volts(r) / 2;
+bool Test_Cable_Connected(bool fixed, const std::string& file) {
+  if (file.empty()) return fixed;
+  std::ifstream in(file);
+  std::string line;
+  return in && std::getline(in, line) && line.rfind('1', 0) == 0;
 }
 
 }  // namespace sim

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "sim_generator.h"
 #include "sim_lcmeter.h"  // Register_Space
 
 namespace sim {
@@ -47,19 +49,21 @@ double Core_Offset_Codes(const Adc_Model& m, int ch, int core);
 // clear): the tone less its compensation by the dither trims (0xFF58..0xFF5C).
 double Dither_Residual_Codes(const Register_Space& r, const Adc_Model& m, int ch, double t);
 
-// Logic input d's (0..3) threshold in volts: the threshold DAC (0xFF48 for D1..D3, 0xFF4A for
+// Logic input d's (0..3) threshold in microvolts: the threshold DAC (0xFF48 for D1..D3, 0xFF4A for
 // D4) sees a quarter of the input against its 3.3 V full scale.
-double Logic_Threshold_V(const Register_Space& r, const Adc_Model& m, int d);
+double Logic_Threshold_uV(const Register_Space& r, const Adc_Model& m, int d);
 
-// The generator's output in volts at time t: the level DAC (0xFF4C) on the line of the default
-// system record (2.7 V per 24576 codes about 32768) plus a sine of 0xFF7E mV peak to peak at
-// the DDS frequency (0xFF72), phase 0 at time 0, whatever waveform 0xFF71 names; silent
-// (0xFF71 = 45) or without amplitude only the level.
-double Generator_Volts(const Register_Space& r, double t);
-// The generator's frequency in Hz (0 when it is silent or has no amplitude).
-double Generator_Hz(const Register_Space& r);
-// What a logic input sees through the test cable: the generator's output lifted by half its
-// amplitude, so that its sine swings between the level and the level plus the amplitude.
-double Cable_Logic_Volts(const Register_Space& r, double t);
+// What the test cable carries to A1 and A2 at time t, in microvolts: the generator's level DAC
+// (0xFF4C) on the line of the default system record (2.7 V per 24576 codes about 32768), plus
+// the generator's waveform (`g`, nullptr while it is off) centred on that level. The logic
+// inputs see it lifted by half the amplitude (0xFF7E), so that a sine on the middle level swings
+// between 0 V and the amplitude.
+double Cable_Analog_uV(const Register_Space& r, const Dds_Generator* g, double t);
+double Cable_Logic_uV(const Register_Space& r, const Dds_Generator* g, double t);
+
+// Whether the test cable is plugged in: `fixed`, or while `file` is named, whether its first
+// line reads 1 (read again at every call, so that the cable can be plugged in and out while the
+// instrument runs; a missing file: not plugged in).
+bool Test_Cable_Connected(bool fixed, const std::string& file);
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim_adc.h"
 #include "sim_frames.h"
 
 namespace sim {
@@ -30,6 +31,9 @@ struct Calibration_Model {
   // The converter dithers when 0xFF42 bit 0 asks for it (the ideal instrument never does, so
   // its samples are exactly the input's).
   bool dither = false;
+  // The converter cores, the dither tone and the logic thresholds that the system calibration
+  // trims (sim_adc.h); the defaults are ideal.
+  Adc_Model converters;
 };
 
 // The uncalibrated instrument of KORVIX_SIM_ZERO=model (values in README.md).

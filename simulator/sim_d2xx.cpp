@@ -153,6 +153,11 @@ sim::Options Read_Options(const std::string& description) {
   o.garble_every = static_cast<unsigned>(Env_Number("KORVIX_SIM_GARBLE", 0));
   o.inputs.analog_open = Env_Number("KORVIX_SIM_ANALOG_OPEN", 0) != 0;
   if (Env_Has_Word("KORVIX_SIM_ZERO", "model")) o.calibration = sim::Modelled_Zero_Errors();
+  if (Env_Has_Word("KORVIX_SIM_ADC", "model")) o.calibration.converters = sim::Modelled_Adc_Errors();
+  if (const char* cable = std::getenv("KORVIX_SIM_TEST_CABLE")) {
+    if (cable[0] == '@') o.inputs.test_cable_file = cable + 1;
+    else o.inputs.test_cable = std::string(cable) == "1";
+  }
   o.calibration.ref_ppm = Env_Signed_Double("KORVIX_SIM_REF_PPM", 0);
   if (const char* flash = std::getenv("KORVIX_SIM_FLASH")) o.flash_path = flash;
   return o;

@@ -11,6 +11,7 @@
 #include "acquisition/link_format.h"
 #include "acquisition/range_codes.h"
 #include "acquisition/register_image.h"
+#include "sim_adc.h"
 #include "sim_calibration.h"
 #include "sim_awg.h"
 #include "sim_frontend.h"
@@ -130,10 +131,12 @@ class Sampler {
         peak_(Reg(r_, Reg_Acq_Mode) & 0x80), multi_(Reg(r_, Reg_Capture_En) & 0x20),
         analyser_(paired_ && (Reg(r_, Reg_Sampling) & 0x04)),
         connected_(analyser_ ? Connected_Analyser(in.analyser, in.analyser_file) : in.analyser),
-        frame_(c.frame_number), lc_(in.lc, r_, origin) {
+        frame_(c.frame_number), lc_(in.lc, r_, origin),
+        cable_(Test_Cable_Connected(in.test_cable, in.test_cable_file)) {
     const Register_Space& r = r_;
-    if (!awg_ && Generator_Routed(r)) dds_.emplace(r, sweep_start);
+    if (cable_ && Dds_Generator::On(r)) cable_gen_.emplace(r, sweep_start);
     const Calibration_Model& model = c.calibration ? *c.calibration : Ideal_Instrument;
+    adc_ = &model.converters;
     dither_ = model.dither && !paired_ && (Reg(r, Reg_Options) & 0x01);
     for (int ch = 0; ch < 2; ++ch) {
       const bool a1 = ch == 0;
@@ -151,9 +154,13 @@ class Sampler {
                                   (converter_zero - 32768) * gain;
       uv_per_code_[ch] = uv_div * 8 / 65536;
       uv_per_div_[ch] = uv_div;
-      for (int core = 0; core < 2; ++core)
-        trim_[ch][core] = Offset_Trim_Codes(r, ch, core) * (gain_code == 0 ? 1 : gain);
+      for (int core = 0; core < 2; ++core) {
+        trim_[ch][core] = (Offset_Trim_Codes(r, ch, core) + Core_Offset_Codes(*adc_, ch, core)) *
+                          (gain_code == 0 ? 1 : gain);
+        core_gain_[ch][core] = Core_Gain(r, *adc_, ch, core);
+      }
     }
+    if (!awg_ && Generator_Routed(r)) dds_.emplace(r, sweep_start, [this](double t) { return Modulating_Input(t); });
   }
 
   // Time of raw sample a (walk step a of a multi-rate frame).
@@ -163,14 +170,17 @@ class Sampler {
     return origin_ + static_cast<double>(a) * dt_;
   }
 
-  // `extra`: what the front end adds before the converter (trims, the converter's dither).
-  uint16_t Code(int ch, double t, double extra = 0) const {
+  // `extra`: what the front end adds before the converter (trims, the converter's dither);
+  // `core_gain`: the gain of the converter core that takes the sample.
+  uint16_t Code(int ch, double t, double extra = 0, double core_gain = 1) const {
     const bool lc = ch == 0 && lc_.Active();
     const double uv = lc                 ? lc_.A1_uV(t)
                       : ch == 1 && awg_ ? awg_->Output_uV(r_, t)
                       : ch == 1 && dds_ ? dds_->Output_uV(t)
+                      : cable_          ? Cable_Analog_uV(r_, Cable_Generator(), t)
                                         : Input_uV(in_, ch, t);
-    const double code = zero_[ch] + uv / uv_per_code_[ch] + extra + (lc ? lc_.Dither_Codes(t) : 0);
+    const double code = zero_[ch] + core_gain * uv / uv_per_code_[ch] + extra +
+                        (lc ? lc_.Dither_Codes(t) : 0) + Dither_Residual_Codes(r_, *adc_, ch, t);
     if (code < 0 || code > 65535) overdriven_[ch] = true;
     return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
   }
@@ -188,22 +198,23 @@ class Sampler {
       return static_cast<uint8_t>(a % 2 == 0 ? word >> 12 : word >> 4);
     }
     // Odd samples come from the channel's converter core 0, even ones from core 1.
-    const double trim = trim_[ch][a & 1 ? 0 : 1];
+    const int core = a & 1 ? 0 : 1;
+    const double trim = trim_[ch][core], g = core_gain_[ch][core];
     // The LC meter's circuit brings its own dither.
     const bool dither = dither_ && !(ch == 0 && lc_.Active());
-    if (!paired_) return Code(ch, Time_Of(a), trim + (dither ? Dither_Codes(frame_, ch, a) : 0)) >> 8;
+    if (!paired_) return Code(ch, Time_Of(a), trim + (dither ? Dither_Codes(frame_, ch, a) : 0), g) >> 8;
     const double t = Time_Of(a);
     if (peak_) {
       uint16_t lo = 65535, hi = 0;
       for (int j = 0; j <= 8; ++j) {
-        const uint16_t c = Code(ch, t + dt_ * j / 8, trim);
+        const uint16_t c = Code(ch, t + dt_ * j / 8, trim, g);
         lo = std::min(lo, c);
         hi = std::max(hi, c);
       }
       return (a & 1 ? hi : lo) >> 8;
     }
     double sum = 0;
-    for (int j = 0; j < 16; ++j) sum += Code(ch, t + dt_ * (j + 0.5) / 16, trim);
+    for (int j = 0; j < 16; ++j) sum += Code(ch, t + dt_ * (j + 0.5) / 16, trim, g);
     const auto mean = static_cast<uint16_t>(std::lround(sum / 16));
     return a & 1 ? mean & 0xFF : mean >> 8;
   }
@@ -216,11 +227,11 @@ class Sampler {
       const int bit = (a % 2 == 0 ? 2 : 0) + (d < 2 ? 1 : 0);
       return static_cast<int>((word >> bit) & 1);
     }
-    if (!paired_) return Logic_Level(in_, d, Time_Of(a));
+    if (!paired_) return Logic(d, Time_Of(a));
     const double t = Time_Of(a);
     int lo = 1, hi = 0;
     for (int j = 0; j <= 8; ++j) {
-      const int v = Logic_Level(in_, d, t + dt_ * j / 8);
+      const int v = Logic(d, t + dt_ * j / 8);
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
@@ -229,7 +240,25 @@ class Sampler {
 
   // Fast digital capture: sample j (0..7) of walk position p, at an eighth of the period.
   int Packed_Bit(int d, int64_t p, int j) const {
-    return Logic_Level(in_, d, origin_ + (static_cast<double>(p) + j / 8.0) * dt_);
+    return Logic(d, origin_ + (static_cast<double>(p) + j / 8.0) * dt_);
+  }
+
+  // Logic input d at time t: the counter (or the serial line), or through the test cable the
+  // generator's output against the input's threshold.
+  int Logic(int d, double t) const {
+    if (cable_) return Cable_Logic_uV(r_, Cable_Generator(), t) > Logic_Threshold_uV(r_, *adc_, d) ? 1 : 0;
+    return Logic_Level(in_, d, t);
+  }
+  bool Cable() const { return cable_; }
+  const Dds_Generator* Cable_Generator() const { return cable_gen_ ? &*cable_gen_ : nullptr; }
+
+  // An input as the generator's modulating source (0xFF70 bits 3-6): A1 and A2 in divisions of
+  // their range (A2's own input, not the generator's output), D1..D4 as -1 or 1.
+  double Modulating_Input(double t) const {
+    const int source = static_cast<int>((Reg(r_, Reg_Gen_Mode) >> 3) & 15);
+    if (source == 1 || source == 2) return Input_uV(in_, source - 1, t) / uv_per_div_[source - 1];
+    if (source >= 3 && source <= 6) return Logic_Level(in_, source - 3, t) ? 1 : -1;
+    return 0;
   }
 
   bool Overdriven(int ch) const { return overdriven_[ch]; }
@@ -251,7 +280,11 @@ class Sampler {
   uint32_t frame_;
   double zero_[2], uv_per_code_[2], uv_per_div_[2];
   double trim_[2][2];  // offset trims of each channel's two converter cores, in codes
+  double core_gain_[2][2];  // gain of each channel's two converter cores
+  const Adc_Model* adc_ = nullptr;
   Lc_Signal lc_;
+  bool cable_;  // the test cable carries the generator's output to the inputs
+  std::optional<Dds_Generator> cable_gen_;  // the generator on the test cable while it is on
   mutable bool overdriven_[2] = {false, false};
 };
 
@@ -270,6 +303,15 @@ struct Frame_Plan {
 double Crossing_Time(const Register_Space& r, const Inputs& in, const Sampler& s, int source,
                      double from) {
   const bool falling = Reg(r, Reg_Acq_Mode) & 0x10;
+  if (s.Cable() && !(source == 1 && (s.Generator() || s.Dds()))) {
+    // The generator's output through the test cable; the logic inputs do not trigger then.
+    const Dds_Generator* g = s.Cable_Generator();
+    if (source >= 2 || !g) return -1;
+    const Reg_Field level_reg = falling ? (source == 0 ? Reg_A1_Trig_Low : Reg_A2_Trig_Low)
+                                        : (source == 0 ? Reg_A1_Trig_High : Reg_A2_Trig_High);
+    const double uv = s.Input_For_Code(source, 256.0 * static_cast<double>(Reg(r, level_reg)));
+    return g->Crossing(from, uv - Cable_Analog_uV(r, g, from) + g->Output_uV(from), !falling);
+  }
   if (source == 2 && in.uart.baud > 0 && !in.uart.words.empty()) {
     // The serial line: the first edge the chosen way, found in steps of a sixteenth of a bit
     // within two repetitions of its words.
@@ -448,6 +490,9 @@ double Record_Seconds(const Register_Space& r) {
 
 double Source_Freq_Hz(const Register_Space& r, int source, const Inputs& in, const Awg_Player* awg) {
   if (source >= 8) source = 1 + static_cast<int>(Reg(r, Reg_Acq_Mode) & 7);  // the trigger source
+  if (source >= 1 && source <= 7 && Test_Cable_Connected(in.test_cable, in.test_cable_file) &&
+      !(source == 2 && (Generator_On_A2(r, awg) || Generator_Routed(r))))
+    return Dds_Generator::On(r) ? Dds_Generator(r).Frequency_Hz() : 0;  // through the test cable
   if (source == 3 && in.uart.baud > 0 && !in.uart.words.empty()) return 0;  // no steady frequency
   switch (source) {
     case 1: return in.a1_freq_hz;

@@ -55,6 +55,10 @@ struct Inputs {
   Analyser_Response analyser;
   Lc_Setup lc;  // the LC meter's circuit on A1, when switched on
   std::string analyser_file;  // names what is connected to the analyser, read at each frame
+  // The system calibration's test cable: the generator's output on A1, A2 and D1..D4 (sim_adc.h),
+  // plugged in for good or while the file says so.
+  bool test_cable = false;
+  std::string test_cable_file;
 };
 
 struct Calibration_Model;  // sim_calibration.h

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "acquisition/register_image.h"
 
@@ -17,9 +18,15 @@ constexpr double Tick_Seconds = 5e-9;             // the pulse generator's clock
 constexpr double Full_Depth = 32767.75;
 constexpr double FM_Words_Per_Hz = 0.67141648007816315;
 constexpr double PM_Words_Per_Quarter = 8196;
+// With A1 or A2 as the source the input counts in divisions: the AM and SUM words carry four
+// times the depth, of which a division gives a quarter; PM gives a fifth of a quarter turn a
+// division per 13107.2.
+constexpr double Channel_Divisions = 16;
+constexpr double PM_Channel_Words_Per_Quarter = 13107.2 / 0.2;
 constexpr double Max_Search_Steps = 400000;
 
 enum Kind { Plain = 0, Sweep = 1, AM = 2, FM = 3, PM = 4, Sum = 5, Program = 6, Pulse = 7 };
+enum Source { Internal = 0, Source_A1 = 1, Source_A2 = 2, Source_D4 = 6, Source_Pulse = 7 };
 enum Wave { Sine = 0, Ramp_Up = 1, Ramp_Down = 2, Square = 3, Triangle = 4, Constant = 5,
             Constant_Top = 6, Noise = 7 };
 
@@ -65,11 +72,12 @@ double Noise_At(double t, uint64_t seed) {
 
 }  // namespace
 
-Dds_Generator::Dds_Generator(const Register_Space& r, double sweep_start) {
+Dds_Generator::Dds_Generator(const Register_Space& r, double sweep_start, Modulating_Input input)
+    : input_(std::move(input)) {
   const auto mode = static_cast<unsigned>(Reg(r, Reg_Gen_Mode));
   const auto wave = static_cast<unsigned>(Reg(r, Reg_Gen_Wave));
   kind_ = static_cast<int>(mode & 7);
-  internal_ = ((mode >> 3) & 15) == 0;
+  source_ = static_cast<int>((mode >> 3) & 15);
   inverted_ = mode & 0x80;
   wave_ = static_cast<int>(wave & 7);
   mod_wave_ = static_cast<int>((wave >> 3) & 7);
@@ -97,12 +105,15 @@ Dds_Generator::Dds_Generator(const Register_Space& r, double sweep_start) {
     case Sum: depth_ = step / Full_Depth; break;
     case FM: depth_ = step / FM_Words_Per_Hz * mult; break;
     case PM: depth_ = step / PM_Words_Per_Quarter / 4; break;
-    case Pulse:
-      period_ = static_cast<double>(Reg(r, Reg_Pulse_Period) + 1) * Tick_Seconds;
-      width_ = static_cast<double>(Reg(r, Reg_Pulse_Width)) * Tick_Seconds;
-      break;
     default: break;
   }
+  if (source_ == Source_A1 || source_ == Source_A2) {
+    if (kind_ == AM || kind_ == Sum) depth_ /= Channel_Divisions;
+    if (kind_ == PM) depth_ = step / PM_Channel_Words_Per_Quarter / 4;
+  }
+  // The pulse train: the output in pulse mode, a modulating source in the others.
+  period_ = static_cast<double>(Reg(r, Reg_Pulse_Period) + 1) * Tick_Seconds;
+  width_ = static_cast<double>(Reg(r, Reg_Pulse_Width)) * Tick_Seconds;
   if (kind_ >= AM && kind_ <= Sum) fm_ = hz(Reg(r, Reg_Rx_DDS_Start));
 }
 
@@ -110,11 +121,19 @@ bool Dds_Generator::On(const Register_Space& r) {
   return (Reg(r, Reg_Gen_Wave) & 0x3F) != 45 || Reg(r, Reg_Gen_Ampl_mV) != 0 || Reg(r, Reg_Gen_Offset) != 0;
 }
 
+bool Dds_Generator::Pulse_High(double t) const { return std::fmod(t, period_) < width_; }
+
 double Dds_Generator::Modulating(double t) const {
-  if (!internal_ || kind_ < AM || kind_ > Sum) return 0;
+  if (kind_ < AM || kind_ > Sum) return 0;
   double s = 0;
-  if (mod_wave_ == Noise) s = 2 * Noise_At(t, 0x5A5A) - 1;
-  else if (fm_ > 0) s = Shape(mod_wave_, Frac(fm_ * t));
+  if (source_ == Internal) {
+    if (mod_wave_ == Noise) s = 2 * Noise_At(t, 0x5A5A) - 1;
+    else if (fm_ > 0) s = Shape(mod_wave_, Frac(fm_ * t));
+  } else if (source_ == Source_Pulse) {
+    s = Pulse_High(t) ? 1 : -1;
+  } else if (source_ <= Source_D4 && input_) {
+    s = input_(t);
+  }
   return inverted_ ? -s : s;
 }
 
@@ -123,7 +142,7 @@ double Dds_Generator::Phase(double t) const {
   if (kind_ == Sweep && t > sweep_start_) {
     const double tau = std::min(t - sweep_start_, sweep_seconds_);
     turns += 0.5 * sweep_rate_ * tau * tau + sweep_rate_ * tau * (t - sweep_start_ - tau);
-  } else if (kind_ == FM && internal_ && fm_ > 0 && mod_wave_ != Noise) {
+  } else if (kind_ == FM && source_ == Internal && fm_ > 0 && mod_wave_ != Noise) {
     const double s = Shape_Integral(mod_wave_, Frac(fm_ * t)) / fm_;
     turns += depth_ * (inverted_ ? -s : s);
   } else if (kind_ == PM) {
@@ -134,7 +153,7 @@ double Dds_Generator::Phase(double t) const {
 
 double Dds_Generator::Unit(double t) const {
   if (kind_ == Program) return 0;  // a program that does not run holds the DC level
-  if (kind_ == Pulse) return std::fmod(t, period_) < width_ ? 1 : 0;
+  if (kind_ == Pulse) return Pulse_High(t) ? 1 : 0;
   double w = wave_ == Noise ? 2 * Noise_At(t, 0) - 1 : Shape(wave_, Phase(t));
   // AM and SUM give the carrier half the swing, so that full depth fits.
   if (kind_ == AM) w *= (1 + depth_ * Modulating(t)) / 2;
@@ -175,10 +194,13 @@ double Dds_Generator::Crossing(double from, double uv, bool rising) const {
     else if (wave_ != Constant && wave_ != Constant_Top) part(f0_);
     if (kind_ == Sweep) part(f0_ + sweep_rate_ * sweep_seconds_);
     if (kind_ == FM) part(f0_ + depth_);  // the highest frequency the deviation reaches
-    if (kind_ >= AM && kind_ <= Sum && internal_) {
+    if (kind_ >= AM && kind_ <= Sum && source_ == Internal) {
       if (mod_wave_ == Noise) noise();
       else if (mod_wave_ != Constant) part(fm_);
     }
+    // An input or the pulse train changes the output at its own pace: looked at over a few
+    // of the slowest inputs' turns (the 1 kHz of D4 and of A1 and A2 by default).
+    if ((kind_ == AM || kind_ == Sum || kind_ == PM) && source_ != Internal) part(1e3);
   }
   if (fastest <= 0) return -1;
   const double h = 1 / (32 * fastest);

@@ -6,18 +6,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "sim_lcmeter.h"  // Register_Space
 
 namespace sim {
 
+// An input as a modulating source at time t: A1 and A2 in divisions of their range, D1..D4 as
+// -1 (low) or 1 (high).
+using Modulating_Input = std::function<double(double)>;
+
 class Dds_Generator {
  public:
   // `sweep_start`: when a sweep leaves its start frequency (the record's trigger point); before
   // it the generator holds the start frequency. Infinity: the start frequency throughout.
+  // `input`: the source 0xFF70 bits 3-6 name when it is one of the inputs (none: they give 0).
   explicit Dds_Generator(const Register_Space& regs,
-                         double sweep_start = std::numeric_limits<double>::infinity());
+                         double sweep_start = std::numeric_limits<double>::infinity(),
+                         Modulating_Input input = {});
 
   // Whether the registers have the generator on: off leaves a constant waveform and modulation
   // (0xFF71 = 45) with no amplitude and no DC level.
@@ -40,8 +47,12 @@ class Dds_Generator {
   // The output as a fraction of the amplitude (0: the bottom, 1: the top).
   double Unit(double t) const;
 
-  int kind_ = 0, wave_ = 5, mod_wave_ = 5;
-  bool internal_ = false, inverted_ = false;
+  // 1 when the pulse train is high at t.
+  bool Pulse_High(double t) const;
+
+  int kind_ = 0, wave_ = 5, mod_wave_ = 5, source_ = 0;
+  bool inverted_ = false;
+  Modulating_Input input_;
   double f0_ = 0, fm_ = 0;          // carrier and modulating frequency, Hz
   double sweep_rate_ = 0;           // Hz per second while sweeping
   double sweep_start_ = 0, sweep_seconds_ = 0;

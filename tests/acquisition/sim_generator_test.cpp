@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "acquisition/register_image.h"
 
@@ -14,18 +15,19 @@ namespace {
 
 constexpr double Words_Per_Hz = 703687.44177664;
 
-struct Setup {
-  int kind = 0, wave = 0, mod_wave = 0;
+struct Gen_Setup {
+  int kind = 0, wave = 0, mod_wave = 0, source = 0;
+  bool inverted = false;
   double f0 = 0, fm = 0, step_words = 0;
   int ampl_mv = 1000, offset_mv = 0;
   uint32_t period_ticks = 0, width_ticks = 0;
   uint32_t post = 1000, timebase = 1;
 };
 
-sim::Register_Space Regs(const Setup& s) {
+sim::Register_Space Regs(const Gen_Setup& s) {
   sim::Register_Space r{};
   const auto put = [&r](Reg_Field f, int64_t v) { Reg_Write(r.data(), f, v); };
-  put(Reg_Gen_Mode, s.kind);
+  put(Reg_Gen_Mode, s.kind | s.source << 3 | (s.inverted ? 0x80 : 0));
   put(Reg_Gen_Wave, s.wave | s.mod_wave << 3);
   put(Reg_DDS_Start, std::llround(s.f0 * Words_Per_Hz));
   put(Reg_Rx_DDS_Start, std::llround(s.fm * Words_Per_Hz));
@@ -138,6 +140,37 @@ TEST(SimGenerator, PhaseModulationSumAndNoise) {
   EXPECT_NEAR(sum_uv / 4000, 500000, 20000);
   EXPECT_EQ(noise.Frequency_Hz(), 0);
   EXPECT_GE(noise.Crossing(0, 500000, true), 0);
+}
+
+TEST(SimGenerator, InputsAndThePulseTrainModulate) {
+  // A 100 kHz sine of 1 V: its top at 2.5 us, its bottom at 7.5 us. The inputs are in divisions
+  // (A1, A2) or -1 / 1 (D1..D4); the words are the program's for the depths named.
+  constexpr double Am_Full = 1000 * 32.76775 * 1000 / 4096;  // 100 % for 1000 mV
+  struct Case {
+    const char* name;
+    Gen_Setup setup;
+    double input, t, uv;
+  };
+  const Case cases[] = {
+      {"AM by D1 high", {.kind = 2, .source = 3, .step_words = Am_Full}, 1, 2.5e-6, 1000000},
+      {"AM by D1 low", {.kind = 2, .source = 3, .step_words = Am_Full}, -1, 2.5e-6, 500000},
+      {"AM by D1 high, inverted", {.kind = 2, .source = 3, .inverted = true, .step_words = Am_Full}, 1, 2.5e-6, 500000},
+      {"AM by A1: 25 % a division", {.kind = 2, .source = 1, .step_words = 4 * Am_Full}, 2, 2.5e-6, 875000},
+      {"SUM by A2: 25 % a division", {.kind = 5, .source = 2, .step_words = 4 * 32767.75}, 2, 2.5e-6, 875000},
+      {"PM by A1: a quarter turn a division", {.kind = 4, .source = 1, .step_words = 500 * 0.01 * 13107.2}, 1, 0, 1000000},
+      {"PM by A1, the other way", {.kind = 4, .source = 1, .step_words = 500 * 0.01 * 13107.2}, -1, 0, 0},
+      {"AM by the pulse train, high", {.kind = 2, .source = 7, .step_words = Am_Full, .period_ticks = 2000, .width_ticks = 1000}, 0, 2.5e-6, 1000000},
+      {"AM by the pulse train, low", {.kind = 2, .source = 7, .step_words = Am_Full, .period_ticks = 2000, .width_ticks = 1000}, 0, 7.5e-6, 500000},
+      {"FM by an input: none", {.kind = 3, .source = 1, .step_words = 6714}, 3, 2.5e-6, 1000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gen_Setup s = c.setup;
+    s.f0 = 100e3;
+    const sim::Dds_Generator g(Regs(s), std::numeric_limits<double>::infinity(),
+                               [&c](double) { return c.input; });
+    EXPECT_NEAR(g.Output_uV(c.t), c.uv, 100);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,18 @@ TEST_F(Generator_Link, ModulationFromTheDialogShowsAndCancelTakesItBack) {
     EXPECT_LT(*shortest, 1 / 25e3);
     EXPECT_GT(*longest, 1 / 15e3);
     EXPECT_NEAR(fm.high_mv - fm.low_mv, 2000, 60) << "FM keeps the amplitude";
+
+    // AM at full depth by D4 (the simulator's 1 kHz square): the carrier at its full swing
+    // while D4 is high, and gone, leaving the middle of the swing (1 V), while it is low.
+    g.SpeedButton_AM.User_Click();
+    g.SpeedButton_ESrc_D4.User_Click();
+    ASSERT_TRUE(New_Frames());
+    const Seen gated = Look();
+    EXPECT_NEAR(gated.high_mv - gated.low_mv, 2000, 60);
+    const std::vector<int32_t> a2 = A2();
+    const int32_t mid_code = 32768 + static_cast<int32_t>(1000 * Codes_Per_mV);
+    const auto middle = std::count_if(a2.begin(), a2.end(), [&](int32_t c) { return std::abs(c - mid_code) <= 256; });
+    EXPECT_NEAR(static_cast<double>(middle) / static_cast<double>(a2.size()), 0.5, 0.05);
   }, ctl::mrCancel);
   f->Menu_GeneratorSet.User_Click();
   // Cancel: the 70 % AM again.
