@@ -5,7 +5,8 @@
 //   the sweep's arithmetic, the trace with its marker, the border);
 // - Smith_Chart_And_Trace: Draw_Smith_Chart and Draw_Smith_Trace alone;
 // - Graphs_Redraw: for comparison, the graphs view of the same sweep (SWR, Rs, Xs).
-// Target: 3.75 ms a frame on one core. "allocs_per_frame" counts heap allocations (0).
+// Target: 3.75 ms a frame on one core. "allocs_per_frame" counts heap allocations, most of them
+// for the labels' texts and Qt's text drawing.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>

@@ -42,6 +42,20 @@ Canvas_Point Arc_Point(const Chart_Geometry& g, Complex gamma) {
 
 int Font_Px(const Chart_Geometry& g) { return g.r > 200 ? 13 : 11; }
 
+// Writes a label at (tx, ty), kept inside the plot: the overlay paints the border over
+// whatever lies outside it. A label that does not fit above or below the chart point p (the
+// chart fills the plot's height) goes beside the point instead.
+void Plot_Label(Canvas& c, const Chart_Geometry& g, Canvas_Point p, int tx, int ty, std::string_view text) {
+  const int w = c.TextWidth(text), h = Font_Px(g) + 3;
+  const int top = Plot_Top + 1, bottom = Plot_Top + Plot_Height - h;
+  if (ty < top || ty > bottom) {
+    ty = std::clamp(ty, top, std::max(top, bottom));
+    tx = p.x + 4;
+  }
+  tx = std::clamp(tx, Plot_Left + 1, std::max(Plot_Left + 1, Plot_Left + Plot_Width - w));
+  c.TextOut(tx, ty, text);
+}
+
 // A label just outside the unit circle at the chart point p, on the side away from the centre.
 void Outer_Label(Canvas& c, const Chart_Geometry& g, Canvas_Point p, std::string_view text) {
   const int h = Font_Px(g);
@@ -52,7 +66,7 @@ void Outer_Label(Canvas& c, const Chart_Geometry& g, Canvas_Point p, std::string
   const int w = c.TextWidth(text);
   const int tx = ux < -0.3 ? x - w : ux > 0.3 ? x : x - w / 2;
   const int ty = uy < -0.3 ? y - h - 2 : uy > 0.3 ? y : y - h / 2 - 2;
-  c.TextOut(tx, ty, text);
+  Plot_Label(c, g, p, tx, ty, text);
 }
 
 // The trace's points, kept between frames.
@@ -104,8 +118,8 @@ void Draw_Smith_Chart(Canvas& c, double r0) {
     Outer_Label(c, g, Arc_Point(g, Gamma_From_Z(Complex(0, x))), "j" + value);
     Outer_Label(c, g, Arc_Point(g, Gamma_From_Z(Complex(0, -x))), "-j" + value);
   }
-  c.TextOut(g.cx - R - 4 - c.TextWidth("0"), g.cy - h / 2 - 2, "0");
-  c.TextOut(g.cx + R + 4, g.cy - h / 2 - 2, "Inf");
+  Plot_Label(c, g, {g.cx - R, g.cy}, g.cx - R - 4 - c.TextWidth("0"), g.cy - h / 2 - 2, "0");
+  Plot_Label(c, g, {g.cx + R, g.cy}, g.cx + R + 4, g.cy - h / 2 - 2, "Inf");
   for (int k = 0; k < 5; ++k) {
     const int radius = static_cast<int>(Round_To_Int(R * 0.5 * Circle_Factors[k]));
     c.TextOut(g.cx + R - 2 * radius + 2, g.cy + 1, Format_Short_Number(Smith_Values[k] * r0));

@@ -122,6 +122,15 @@ TEST_F(Analyser_View_Test, SmithChartGridGeometry) {
     // Every reactance arc stays inside the unit circle.
     for (const Canvas_Call& l : rc.Of_Kind(Canvas_Call_Kind::LineTo))
       for (const Canvas_Point q : l.points) EXPECT_LE(std::hypot(q.x - cx, q.y - cy), R + 1.0);
+    // Every label lies on the plot, where the overlay's border does not cover it.
+    for (const Canvas_Call& t : rc.Of_Kind(Canvas_Call_Kind::TextOut)) {
+      const Canvas_Point q = t.points[0];
+      SCOPED_TRACE(t.text);
+      EXPECT_GE(q.x, Plot_Left);
+      EXPECT_LE(q.x + rc.TextWidth(t.text), Plot_Left + Plot_Width);
+      EXPECT_GE(q.y, Plot_Top);
+      EXPECT_LE(q.y - t.font.Height, Plot_Top + Plot_Height);
+    }
   }
 }
 
