@@ -93,7 +93,15 @@ void Append_Int(std::string& s, int64_t value) {
 
 // ---- The writer ---------------------------------------------------------------------------------
 
-Screen_Text_Writer::Screen_Text_Writer(Canvas& canvas, const Screen_Text_Layout& layout) : canvas_(canvas) {
+namespace {
+std::string& Kept_Text_Buffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
+}  // namespace
+
+Screen_Text_Writer::Screen_Text_Writer(Canvas& canvas, const Screen_Text_Layout& layout)
+    : canvas_(canvas), buffer_(Kept_Text_Buffer()) {
   canvas_.Font.Name = "Tahoma";
   canvas_.Font.Height = -layout.Text_Height;
   canvas_.Font.Bold = false;

@@ -56,7 +56,8 @@ inline constexpr std::array<float, 8> Text_Column_Divs{2.5f, 5.f, 7.5f, 1.25f, 3
 Screen_Text_Layout Make_Screen_Text_Layout(TMFrm& form);
 
 // Draws the readouts: "Tahoma" at the layout's height, opaque on Color_Border (each text erases
-// the margin behind it). Keeps one text buffer that blocks build their texts in.
+// the margin behind it). Lends the blocks one text buffer to build their texts in, kept from
+// frame to frame (one per thread) so that a redraw allocates nothing for it.
 class Screen_Text_Writer {
  public:
   Screen_Text_Writer(Canvas& canvas, const Screen_Text_Layout& layout);
@@ -75,7 +76,7 @@ class Screen_Text_Writer {
 
  private:
   Canvas& canvas_;
-  std::string buffer_;
+  std::string& buffer_;
 };
 
 // ---- Text pieces every block uses ------------------------------------------------------------

@@ -89,6 +89,15 @@ TEST_F(Qt_Canvas, EllipseOutlinesWithThePenAndFillsOnlyWithASolidBrush) {
   EXPECT_EQ(bmp.Row(20)[20], raster::Pixel_Of(Background));
   EXPECT_EQ(Where(Fill).count, 0);
   EXPECT_GT(Where(Pen).count, 40);
+
+  // Too large to keep (over a million pixels): drawn straight, its fill over the whole bitmap
+  // and the left part of its outline through the middle row.
+  bmp.Fill(raster::Pixel_Of(Background));
+  c.Brush.Style = Brush_Style::Solid;
+  c.Ellipse(0, -500, 1201, 501);
+  EXPECT_EQ(bmp.Row(20)[0], raster::Pixel_Of(Pen));
+  EXPECT_EQ(bmp.Row(20)[30], raster::Pixel_Of(Fill));
+  Expect_Top_Bytes_Clear();
 }
 
 TEST_F(Qt_Canvas, PieRunsCounterClockwiseFromTheFirstRayToTheSecond) {
@@ -120,6 +129,45 @@ TEST_F(Qt_Canvas, PieRunsCounterClockwiseFromTheFirstRayToTheSecond) {
   EXPECT_EQ(whole.top, 0);
   EXPECT_GE(whole.bottom, 38);
   EXPECT_LE(whole.bottom, 39);
+}
+
+// Round shapes are drawn once and then copied: a copy in other colours, elsewhere or cut by the
+// bitmap's edge has the same pixels as the first drawing, moved.
+TEST_F(Qt_Canvas, AKeptRoundShapeDrawsTheSamePixelsInAnyColourAndPlace) {
+  constexpr int W = 21, H = 13;
+  auto pattern = [&](int x0, int y0, int32_t pen, int32_t fill) {
+    std::vector<int> roles;  // 0 background, 1 pen, 2 fill, per pixel of the box and its margin
+    for (int y = y0 - 1; y <= y0 + H; ++y)
+      for (int x = x0 - 1; x <= x0 + W; ++x) {
+        if (x < 0 || y < 0 || x >= bmp.Width() || y >= bmp.Height()) {
+          roles.push_back(-1);
+          continue;
+        }
+        const uint32_t p = bmp.Row(y)[x];
+        roles.push_back(p == raster::Pixel_Of(pen) ? 1 : p == raster::Pixel_Of(fill) ? 2 : 0);
+      }
+    return roles;
+  };
+  for (const bool pie : {false, true}) {
+    auto draw = [&](int x0, int y0, int32_t pen, int32_t fill) {
+      bmp.Fill(raster::Pixel_Of(Background));
+      c.Pen.Color = pen;
+      c.Brush.Color = fill;
+      c.Brush.Style = Brush_Style::Solid;
+      if (pie) c.Pie(x0, y0, x0 + W, y0 + H, x0 + W, y0 + H / 2, x0 + W / 2, y0);
+      else c.Ellipse(x0, y0, x0 + W, y0 + H);
+    };
+    draw(5, 5, Pen, Fill);
+    const std::vector<int> first = pattern(5, 5, Pen, Fill);
+    EXPECT_GT(std::count(first.begin(), first.end(), 1), 20) << pie;
+    draw(30, 20, Ink, Pen);
+    EXPECT_EQ(pattern(30, 20, Ink, Pen), first) << pie;
+    Expect_Top_Bytes_Clear();
+    draw(-6, -4, Pen, Fill);  // cut by the top and left edges
+    const std::vector<int> cut = pattern(-6, -4, Pen, Fill);
+    for (size_t i = 0; i < cut.size(); ++i)
+      if (cut[i] >= 0) ASSERT_EQ(cut[i], first[i]) << pie << " pixel " << i;
+  }
 }
 
 TEST_F(Qt_Canvas, ShapesFarAwayOrEmptyDrawNothing) {

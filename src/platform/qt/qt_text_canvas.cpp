@@ -60,15 +60,6 @@ bool Near(const raster::Surface& s, int x1, int y1, int x2, int y2) {
          int64_t{x2} - x1 < 4 * margin && int64_t{y2} - y1 < 4 * margin;
 }
 
-void Set_Shape_Style(QPainter& p, const Canvas_Pen& pen, const Canvas_Brush& brush) {
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setPen(QPen(Qt_Color(pen.Color), 0));  // cosmetic: one pixel
-  if (brush.Style == Brush_Style::Solid)
-    p.setBrush(Qt_Color(brush.Color));
-  else
-    p.setBrush(Qt::NoBrush);
-}
-
 // The outline of an aliased QPainter shape in rect (x, y, w, h) covers x .. x + w; ours stop
 // one pixel short of the right and bottom edges.
 QRectF Shape_Rect(int x1, int y1, int x2, int y2) {
@@ -228,16 +219,80 @@ void Qt_Text_Shapes::Text_Out(const raster::Surface& s, int x, int y, std::strin
   }
 }
 
+namespace {
+
+// Draws an aliased ellipse or pie in the box (x1, y1)-(x2, y2) with QPainter on image `img`,
+// whose pixel (0, 0) stands for surface pixel (ox, oy).
+void Paint_Round_Shape(QImage& img, int ox, int oy, const Qt_Text_Shapes::Round_Shape_Key& k, int x1,
+                       int y1, int x2, int y2, const QColor& pen, const QColor* brush) {
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(pen, 0));  // cosmetic: one pixel
+  if (brush) p.setBrush(*brush);
+  else p.setBrush(Qt::NoBrush);
+  p.translate(-ox, -oy);
+  if (k.pie) p.drawPie(Shape_Rect(x1, y1, x2, y2), k.start16, k.span16);
+  else p.drawEllipse(Shape_Rect(x1, y1, x2, y2));
+}
+
+}  // namespace
+
+// The pen and brush pixels of a round shape in its box (with a pixel of margin all round), drawn
+// once in two marker colours; aliased drawing writes either colour whole or nothing.
+const Qt_Text_Shapes::Round_Shape& Qt_Text_Shapes::Round_Shape_Of(const Round_Shape_Key& k) {
+  for (const auto& [key, shape] : shapes_)
+    if (key == k) return shape;
+  if (shapes_.size() >= Max_Round_Shapes) shapes_.clear();
+  Round_Shape out;
+  out.width = k.width + 2;
+  out.height = k.height + 2;
+  const QRgb pen_marker = qRgb(255, 0, 0), brush_marker = qRgb(0, 255, 0);
+  QImage img(out.width, out.height, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  const QColor brush(brush_marker);
+  Paint_Round_Shape(img, -1, -1, k, 0, 0, k.width, k.height, QColor(pen_marker), k.filled ? &brush : nullptr);
+  out.role.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < out.width; ++x) {
+      const QRgb v = row[x] & 0xFFFFFFu;
+      out.role[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] =
+          v == (pen_marker & 0xFFFFFFu) ? 1 : v == (brush_marker & 0xFFFFFFu) ? 2 : 0;
+    }
+  }
+  shapes_.emplace_back(k, std::move(out));
+  return shapes_.back().second;
+}
+
+void Qt_Text_Shapes::Draw_Round_Shape(const raster::Surface& s, int x1, int y1, int x2, int y2,
+                                      const Round_Shape_Key& k, const Canvas_Pen& pen,
+                                      const Canvas_Brush& brush) {
+  if (int64_t{k.width + 2} * (k.height + 2) > Max_Round_Shape_Pixels) {
+    // Too large to keep: drawn straight onto the bitmap.
+    QImage img = Image_Of(s);
+    const QColor fill = Qt_Color(brush.Color);
+    Paint_Round_Shape(img, 0, 0, k, x1, y1, x2, y2, Qt_Color(pen.Color), k.filled ? &fill : nullptr);
+    Clear_Top_Bytes(s, Box(x1, y1, x2, y2).adjusted(-1, -1, 1, 1));
+    return;
+  }
+  const Round_Shape& shape = Round_Shape_Of(k);
+  const uint32_t pixel[3] = {0, raster::Pixel_Of(pen.Color), raster::Pixel_Of(brush.Color)};
+  const int64_t left = int64_t{x1} - 1, top = int64_t{y1} - 1;
+  const int64_t xa = std::max<int64_t>(left, 0), xb = std::min<int64_t>(left + shape.width, s.width);
+  const int64_t ya = std::max<int64_t>(top, 0), yb = std::min<int64_t>(top + shape.height, s.height);
+  for (int64_t y = ya; y < yb; ++y) {
+    uint32_t* row = s.bits + y * s.stride;
+    const uint8_t* role = shape.role.data() + (y - top) * shape.width - left;
+    for (int64_t x = xa; x < xb; ++x)
+      if (role[x] != 0) row[x] = pixel[role[x]];
+  }
+}
+
 void Qt_Text_Shapes::Ellipse(const raster::Surface& s, int x1, int y1, int x2, int y2,
                              const Canvas_Pen& pen, const Canvas_Brush& brush) {
   if (!Usable(s) || x2 <= x1 || y2 <= y1 || !Near(s, x1, y1, x2, y2)) return;
-  QImage img = Image_Of(s);
-  {
-    QPainter p(&img);
-    Set_Shape_Style(p, pen, brush);
-    p.drawEllipse(Shape_Rect(x1, y1, x2, y2));
-  }
-  Clear_Top_Bytes(s, Box(x1, y1, x2, y2).adjusted(-1, -1, 1, 1));
+  const Round_Shape_Key k{x2 - x1, y2 - y1, brush.Style == Brush_Style::Solid, false, 0, 0};
+  Draw_Round_Shape(s, x1, y1, x2, y2, k, pen, brush);
 }
 
 void Qt_Text_Shapes::Pie(const raster::Surface& s, int x1, int y1, int x2, int y2, int x3, int y3,
@@ -256,13 +311,8 @@ void Qt_Text_Shapes::Pie(const raster::Surface& s, int x1, int y1, int x2, int y
   const int start16 = Round_In(start * 16, -360 * 16, 360 * 16, 0);
   int span16 = Round_In(span * 16, 0, 360 * 16, 360 * 16);
   if (span16 == 0) span16 = 360 * 16;
-  QImage img = Image_Of(s);
-  {
-    QPainter p(&img);
-    Set_Shape_Style(p, pen, brush);
-    p.drawPie(Shape_Rect(x1, y1, x2, y2), start16, span16);
-  }
-  Clear_Top_Bytes(s, Box(x1, y1, x2, y2).adjusted(-1, -1, 1, 1));
+  const Round_Shape_Key k{x2 - x1, y2 - y1, brush.Style == Brush_Style::Solid, true, start16, span16};
+  Draw_Round_Shape(s, x1, y1, x2, y2, k, pen, brush);
 }
 
 }  // namespace qtb

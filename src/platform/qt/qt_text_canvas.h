@@ -1,5 +1,5 @@
-// Text, ellipses and pies of the bitmap canvases, drawn by QPainter on a QImage over the
-// bitmap's own pixels. The only part of the display that uses Qt; it needs a QGuiApplication.
+// Text, ellipses and pies of the bitmap canvases, drawn by QPainter. The only part of the
+// display that uses Qt; it needs a QGuiApplication.
 //
 // A text is laid out and rasterised once per font and wording: its coverage (grey levels of
 // the glyphs) is kept, and drawing it again only blends the kept coverage in the font's colour
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas/canvas.h"
@@ -58,6 +59,25 @@ class Qt_Text_Shapes final : public Text_Shapes {
   static constexpr size_t Max_Rendered = 2048;
   size_t Rendered_Count() const { return rendered_.size(); }
 
+  // An ellipse or pie by what its pixels depend on: its box's size, a fill or none, and for a
+  // pie its angles (in 1/16 degree, from the positive x axis, counter-clockwise).
+  struct Round_Shape_Key {
+    int width = 0, height = 0;
+    bool filled = false, pie = false;
+    int start16 = 0, span16 = 0;
+    bool operator==(const Round_Shape_Key&) const = default;
+  };
+  // A round shape as drawn, over its box with a pixel of margin all round: per pixel 0 (not
+  // drawn), 1 (pen) or 2 (brush), row by row. The overlay draws the same few shapes every frame
+  // (the busy spinner), so each is drawn by QPainter once and then only copied.
+  struct Round_Shape {
+    int width = 0, height = 0;
+    std::vector<uint8_t> role;
+  };
+  static constexpr size_t Max_Round_Shapes = 64;
+  // Shapes larger than this (margin included) are drawn straight onto the bitmap, not kept.
+  static constexpr int64_t Max_Round_Shape_Pixels = int64_t{1} << 20;
+
  private:
   // The fonts resolved last (finding a font asks the system's font configuration, which takes
   // far longer than drawing a text): a few, as the painters switch between a few sizes.
@@ -72,6 +92,11 @@ class Qt_Text_Shapes final : public Text_Shapes {
   size_t next_ = 0;
   std::unordered_map<std::string, Rendered> rendered_;
   std::string key_;  // the key being looked up, kept to spare an allocation per text
+
+  const Round_Shape& Round_Shape_Of(const Round_Shape_Key& k);
+  void Draw_Round_Shape(const raster::Surface& s, int x1, int y1, int x2, int y2,
+                        const Round_Shape_Key& k, const Canvas_Pen& pen, const Canvas_Brush& brush);
+  std::vector<std::pair<Round_Shape_Key, Round_Shape>> shapes_;
 };
 
 }  // namespace qtb
