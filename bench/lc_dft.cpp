@@ -11,10 +11,10 @@
 
 #include "acquisition/link_format.h"
 #include "calibration/lcmeter.h"
+#include "link_share.h"
 
 namespace {
 
-constexpr double Link_Bytes_Per_Second = 300000;
 
 void Single_Bin_Dft(benchmark::State& state) {
   const auto n = static_cast<int32_t>(state.range(0));
@@ -30,10 +30,7 @@ void Single_Bin_Dft(benchmark::State& state) {
     benchmark::DoNotOptimize(d.im);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const Frame_Sizes sizes = Data_Frame_Sizes(0x01, static_cast<size_t>(n));
-  const double frame_bytes = Preamble_Length + 1.0 + static_cast<double>(sizes.analog) + Trailer_Size + 2;
-  const double link_seconds = frame_bytes / Link_Bytes_Per_Second;
-  state.counters["pct_of_link"] = 100 * seconds / static_cast<double>(state.iterations()) / link_seconds;
+  bench_link::Report_Link_Share(state, seconds, bench_link::Data_Frame_Bytes(0x01, static_cast<size_t>(n)));
 }
 BENCHMARK(Single_Bin_Dft)->Args({10000, 1})->Args({10000, 500})->Args({40000, 2000});
 

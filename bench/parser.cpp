@@ -4,18 +4,14 @@
 // "allocs" counts heap allocations during the timed loop (it should stay 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "acquisition/crc16.h"
 #include "acquisition/link_format.h"
 #include "acquisition/rx_parser.h"
+#include "heap_counter.h"
 
 namespace {
-
-std::atomic<long> allocations{0};
 
 constexpr double Link_Ceiling = 300000;  // bytes per second
 
@@ -49,7 +45,7 @@ void Parse_Frames(benchmark::State& state) {
   Rx_Parser parser;
   Accept_All sink;
   Rx_Counts counts;
-  const long before = allocations.load();
+  const long long before = bench_heap::Count();
   for (auto _ : state) {
     for (size_t at = 0; at < stream.size(); at += 65536) {
       const size_t len = std::min<size_t>(65536, stream.size() - at);
@@ -57,7 +53,7 @@ void Parse_Frames(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(counts);
   }
-  const long allocs = allocations.load() - before;
+  const long long allocs = bench_heap::Count() - before;
   if (counts.frames_good != 8 * state.iterations() || counts.crc_errors || counts.lost_bytes)
     state.SkipWithError("frames not accepted");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
@@ -73,12 +69,3 @@ void Parse_Frames(benchmark::State& state) {
 // short frames of 2000 samples with logic data (packed, both groups).
 BENCHMARK(Parse_Frames)->Args({0x03, 10000})->Args({0x25, 40000})->Args({0x1C, 1250});
 
-// Counting replacements of the global allocation functions.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }

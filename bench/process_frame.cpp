@@ -5,11 +5,8 @@
 // most 1 %). "allocs" counts heap allocations per frame (it should stay 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <numbers>
 #include <vector>
 
@@ -18,12 +15,11 @@
 #include "acquisition/process_frame.h"
 #include "acquisition/register_image.h"
 #include "acquisition/worker_snapshot.h"
+#include "heap_counter.h"
+#include "link_share.h"
 
 namespace {
 
-std::atomic<long> allocations{0};
-
-constexpr double Link_Bytes_Per_Second = 300000;
 constexpr uint8_t Mask = 0x0F;  // A1, A2, D1/D2, D3/D4
 
 void Process_Oscillogram(benchmark::State& state) {
@@ -50,7 +46,7 @@ void Process_Oscillogram(benchmark::State& state) {
   snap.regs.Set(Reg_A1_Trig_High, 0x80);
   Process_Frame(snap, analog.data(), analog.size(), nullptr, 0, trailer.data());  // warm up
 
-  const long before = allocations.load();
+  const long long before = bench_heap::Count();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (!Process_Frame(snap, analog.data(), analog.size(), nullptr, 0, trailer.data()))
@@ -58,12 +54,9 @@ void Process_Oscillogram(benchmark::State& state) {
     benchmark::DoNotOptimize(Acq_Frame_Info.Acq_Frame_Serial());
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const long allocs = allocations.load() - before;
+  const long long allocs = bench_heap::Count() - before;
 
-  const double wire_bytes = static_cast<double>(Preamble_Length + 1 + 1 + sizes.analog + sizes.digital + Trailer_Size + 2);
-  const double link_seconds = wire_bytes / Link_Bytes_Per_Second;
-  state.counters["link_ms"] = link_seconds * 1e3;
-  state.counters["pct_of_link"] = 100 * seconds / static_cast<double>(state.iterations()) / link_seconds;
+  bench_link::Report_Link_Share(state, seconds, bench_link::Data_Frame_Bytes(Mask, n));
   state.counters["allocs"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 
@@ -71,12 +64,3 @@ void Process_Oscillogram(benchmark::State& state) {
 
 BENCHMARK(Process_Oscillogram)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
-// Counting replacements of the global allocation functions.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }

@@ -10,10 +10,10 @@
 
 #include "acquisition/register_image.h"
 #include "sim_frames.h"
+#include "link_share.h"
 
 namespace {
 
-constexpr double Link_Bytes_Per_Second = 300000;
 constexpr double Words_Per_Hz = 703687.44177664;
 
 enum Signal { A2_Input, Sine, FM_Sine, AM_Noise };
@@ -54,8 +54,7 @@ void Sim_Generator_Frame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.data());
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double link_seconds = static_cast<double>(bytes) / Link_Bytes_Per_Second;
-  state.counters["pct_of_link"] = 100 * seconds / static_cast<double>(state.iterations()) / link_seconds;
+  bench_link::Report_Link_Share(state, seconds, static_cast<double>(bytes));
 }
 BENCHMARK(Sim_Generator_Frame)
     ->ArgNames({"signal", "high_res"})

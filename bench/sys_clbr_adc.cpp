@@ -5,23 +5,19 @@
 // (the aim is at most 1 %); "allocs" counts heap allocations per frame (it should stay 0).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <numbers>
 
 #include "acquisition/frame_record.h"
 #include "acquisition/link_format.h"
 #include "calibration/clbr_adc.h"
+#include "heap_counter.h"
+#include "link_share.h"
 
 namespace {
 
-std::atomic<long> allocations{0};
-
-constexpr double Link_Bytes_Per_Second = 300000;
 constexpr uint8_t Mask = 0x0F;  // A1, A2, D1/D2, D3/D4
 
 void Analyse_Adc_Frame(benchmark::State& state) {
@@ -37,20 +33,16 @@ void Analyse_Adc_Frame(benchmark::State& state) {
   Sys_Clbr_Result_Array results{};
   analyser.Frame(*traces, n, 25, 500000, results);  // warm up: the twiddles for this length
 
-  const long before = allocations.load();
+  const long long before = bench_heap::Count();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     analyser.Frame(*traces, n, 25, 500000, results);
     benchmark::DoNotOptimize(results);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const long allocs = allocations.load() - before;
+  const long long allocs = bench_heap::Count() - before;
 
-  const Frame_Sizes sizes = Data_Frame_Sizes(Mask, static_cast<uint16_t>(n));
-  const double wire_bytes = static_cast<double>(Preamble_Length + 1 + 1 + sizes.analog + sizes.digital + Trailer_Size + 2);
-  const double link_seconds = wire_bytes / Link_Bytes_Per_Second;
-  state.counters["link_ms"] = link_seconds * 1e3;
-  state.counters["pct_of_link"] = 100 * seconds / static_cast<double>(state.iterations()) / link_seconds;
+  bench_link::Report_Link_Share(state, seconds, bench_link::Data_Frame_Bytes(Mask, static_cast<size_t>(n)));
   state.counters["allocs"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 
@@ -58,12 +50,3 @@ void Analyse_Adc_Frame(benchmark::State& state) {
 
 BENCHMARK(Analyse_Adc_Frame)->Arg(10000)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
-// Counting replacements of the global allocation functions.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
