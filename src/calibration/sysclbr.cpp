@@ -50,10 +50,19 @@ bool Is_Float_Text(const std::string& text) {
   return Parse_Float(text, v);
 }
 
-// The low 16 bits of the rounded value, as the record's 16-bit fields keep it.
-int16_t Low_16(double v) {
+// Whether a typed value, in units of 1/scale, fits a signed 16-bit field of the record.
+bool Fits_Field_16(const std::string& text, double scale) {
+  double v = 0;
+  if (!Parse_Float(text, v)) return false;
+  const int64_t r = Round_To_Int(v * scale);
+  return r != INT64_MIN && r >= INT16_MIN && r <= INT16_MAX;
+}
+
+// A typed value for a signed 16-bit field of the record, rounded; a value the field cannot hold
+// leaves it as it was (it would wrap round to a wrong value of the other sign).
+int16_t Field_16(double v, int16_t now) {
   const int64_t r = Round_To_Int(v);
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(r)));
+  return r == INT64_MIN || r < INT16_MIN || r > INT16_MAX ? now : static_cast<int16_t>(r);
 }
 
 std::string Volts(double uV, int digits) { return Format_Value_Unit(uV, 1, -digits, false); }
@@ -374,8 +383,8 @@ void TForm_CLBR::Edit_V1Change() {
   if (Show_Busy) return;
   const ctl::Edit* edits[3] = {&Edit_V1, &Edit_V2, &Edit_V3};
   for (int k = 0; k < 3; ++k) {
-    const double now = LAST_VALID_SYS_CLBR.Get(Gen_Fields[k]) * 0.0001;
-    LAST_VALID_SYS_CLBR.Set(Gen_Fields[k], Low_16(Str_To_Float_Def(edits[k]->Text(), now) * 10000));
+    const int16_t now = LAST_VALID_SYS_CLBR.Get(Gen_Fields[k]);
+    LAST_VALID_SYS_CLBR.Set(Gen_Fields[k], Field_16(Str_To_Float_Def(edits[k]->Text(), now * 0.0001) * 10000, now));
   }
   Sys_Clbr_Show_Results();
 }
@@ -385,9 +394,9 @@ void TForm_CLBR::Edit_FPnt_1Change() {
   Ref_Freg = Str_To_Float_Def(Edit_Ref_Freq.Text(), Ref_Freg);
   const auto points = Point_Edits();
   for (int k = 1; k <= 5; ++k) {
-    const double now = LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(k)) * 0.01;
+    const int16_t now = LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(k));
     LAST_VALID_SYS_CLBR.Set(Freq_Adj_Point(k),
-                            Low_16(Str_To_Float_Def(points[static_cast<size_t>(k - 1)]->Text(), now) * 100));
+                            Field_16(Str_To_Float_Def(points[static_cast<size_t>(k - 1)]->Text(), now * 0.01) * 100, now));
   }
   Sys_Clbr_Show_Results();
 }
@@ -539,21 +548,27 @@ void TForm_CLBR::ScrollBar_DAC_CORRChange() {
   if (Show_Busy) return;
   LAST_VALID_SYS_CLBR.Set(DAC_CORR, static_cast<uint8_t>(ScrollBar_DAC_CORR.Position()));
   Build_Dac_Corr_Table();
-  Send_Dac_Corr_Table_Req = 1;
   Sys_Clbr_Show_Results();
+  Publish_Worker_Snapshot();  // the table the request sends is the one just built
+  Send_Dac_Corr_Table_Req = 1;
   Send();
 }
 
 // ---- Automatic calibrations -----------------------------------------------------------------------
 
 void TForm_CLBR::Adc_Auto_Start() {
-  Button_Cancel.Set_Focus();
   Sys_Clbr_Set_Test_Button(8);
+  // A second click while the run goes changes nothing: the trims it put back on a failure are
+  // still those from before the first.
+  if (Sys_Clbr_ADC_Step != 0) return;
+  Button_Cancel.Set_Focus();
   std::copy_n(LAST_VALID_SYS_CLBR.bytes.begin() + ADC_Trims_Offset, ADC_Trims_Count, adc_trims_before_.begin());
   Sys_Clbr_Setup_ADC_Test(ScrollBar_FREQ_ADJ.Position());
-  // The gains from a measurement at gain trim 0; the scroll bars store and send them.
-  for (ctl::Scroll_Bar* b : {&ScrollBar_ADC0_GAIN, &ScrollBar_ADC1_GAIN, &ScrollBar_ADC2_GAIN, &ScrollBar_ADC3_GAIN})
-    b->Set_Position(0);
+  // The gains from a measurement at gain trim 0; the scroll bars store and send them. An
+  // instrument without A2 keeps A2's trims as they are.
+  ctl::Scroll_Bar* gains[4] = {&ScrollBar_ADC0_GAIN, &ScrollBar_ADC1_GAIN, &ScrollBar_ADC2_GAIN,
+                               &ScrollBar_ADC3_GAIN};
+  for (int c = 0; c < (Type_Bit1 != 0 ? 4 : 2); ++c) gains[c]->Set_Position(0);
   Sys_Clbr_ADC_Step = Sys_Clbr_ADC_Steps;
   ProgressBar_ADC_Clbr.Set_Position(0);
   Button_OK.Set_Enabled(false);
@@ -562,8 +577,9 @@ void TForm_CLBR::Adc_Auto_Start() {
 }
 
 void TForm_CLBR::Freq_Auto_Start() {
-  Button_Cancel.Set_Focus();
   Sys_Clbr_Set_Test_Button(12);
+  if (Sys_Clbr_Freq_Tick != 0) return;  // a second click while the run goes changes nothing
+  Button_Cancel.Set_Focus();
   for (int k = 1; k <= 5; ++k)
     freq_points_before_[static_cast<size_t>(k - 1)] = LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(k));
   ProgressBar_Freq_Clbr.Set_Position(0);
@@ -652,18 +668,22 @@ void TForm_CLBR::Adc_Auto_Tick() {
                              "АЦП " + core + ": усиление не удаётся согласовать (" + measured +
                                  ").\r\nПодстройки оставлены прежними.");
     }
-    for (int c = 0; c < 4; ++c) gains[c]->Set_Position(static_cast<int>(trims[c]));
+    for (int c = 0; c < (a2 ? 4 : 2); ++c) gains[c]->Set_Position(static_cast<int>(trims[c]));
     // The first offset probe: core 0 minus core 1 at -100 steps.
     ScrollBar_ADC0_OFFSET.Set_Position(-Sys_Clbr_Probe_Trim);
     ScrollBar_ADC1_OFFSET.Set_Position(Sys_Clbr_Probe_Trim);
-    ScrollBar_ADC2_OFFSET.Set_Position(-Sys_Clbr_Probe_Trim);
-    ScrollBar_ADC3_OFFSET.Set_Position(Sys_Clbr_Probe_Trim);
+    if (a2) {
+      ScrollBar_ADC2_OFFSET.Set_Position(-Sys_Clbr_Probe_Trim);
+      ScrollBar_ADC3_OFFSET.Set_Position(Sys_Clbr_Probe_Trim);
+    }
   } else if (Sys_Clbr_ADC_Step == 4) {
     Sys_Clbr_Offset_Probe = {r[2], r[5]};
     ScrollBar_ADC0_OFFSET.Set_Position(Sys_Clbr_Probe_Trim);
     ScrollBar_ADC1_OFFSET.Set_Position(-Sys_Clbr_Probe_Trim);
-    ScrollBar_ADC2_OFFSET.Set_Position(Sys_Clbr_Probe_Trim);
-    ScrollBar_ADC3_OFFSET.Set_Position(-Sys_Clbr_Probe_Trim);
+    if (a2) {
+      ScrollBar_ADC2_OFFSET.Set_Position(Sys_Clbr_Probe_Trim);
+      ScrollBar_ADC3_OFFSET.Set_Position(-Sys_Clbr_Probe_Trim);
+    }
   } else if (Sys_Clbr_ADC_Step == 1) {
     Offset_Balance b[2] = {Sys_Clbr_Offset_Balance(Sys_Clbr_Offset_Probe[0], r[2], test),
                            a2 ? Sys_Clbr_Offset_Balance(Sys_Clbr_Offset_Probe[1], r[5], test) : Offset_Balance{}};
@@ -682,8 +702,10 @@ void TForm_CLBR::Adc_Auto_Tick() {
     }
     ScrollBar_ADC0_OFFSET.Set_Position(static_cast<int>(b[0].core0));
     ScrollBar_ADC1_OFFSET.Set_Position(static_cast<int>(b[0].core1));
-    ScrollBar_ADC2_OFFSET.Set_Position(static_cast<int>(b[1].core0));
-    ScrollBar_ADC3_OFFSET.Set_Position(static_cast<int>(b[1].core1));
+    if (a2) {
+      ScrollBar_ADC2_OFFSET.Set_Position(static_cast<int>(b[1].core0));
+      ScrollBar_ADC3_OFFSET.Set_Position(static_cast<int>(b[1].core1));
+    }
     ProgressBar_ADC_Clbr.Set_Position(Progress_Max);
     Sys_Clbr_ADC_Step = 0;
     // The verdicts of the 1 kHz test judge the result.
@@ -750,9 +772,14 @@ void TForm_CLBR::Sys_Clbr_Show_Results() {
   const Sys_Clbr_Result_Array r = Sys_Clbr_Results();
   const double t = Sys_Clbr_Test_Ampl_uV;
 
-  for (ctl::Edit* e : {&Edit_V1, &Edit_V2, &Edit_V3, &Edit_Ref_Freq, &Edit_FPnt_1, &Edit_FPnt_2, &Edit_FPnt_3,
-                       &Edit_FPnt_4, &Edit_FPnt_5})
-    e->Set_Color(!Is_Float_Text(e->Text()) ? Color_Not_A_Number : e->Focused() ? Color_Focused : Color_Window);
+  // A text that is no number, or a number its field cannot hold, is magenta (and not stored).
+  const auto color = [](ctl::Edit& e, bool usable) {
+    e.Set_Color(!usable ? Color_Not_A_Number : e.Focused() ? Color_Focused : Color_Window);
+  };
+  for (ctl::Edit* e : {&Edit_V1, &Edit_V2, &Edit_V3}) color(*e, Fits_Field_16(e->Text(), 10000));
+  for (ctl::Edit* e : {&Edit_FPnt_1, &Edit_FPnt_2, &Edit_FPnt_3, &Edit_FPnt_4, &Edit_FPnt_5})
+    color(*e, Fits_Field_16(e->Text(), 100));
+  color(Edit_Ref_Freq, Is_Float_Text(Edit_Ref_Freq.Text()));
 
   const double v1 = rec.Get(Gen_Clbr_V1), v2 = rec.Get(Gen_Clbr_V2), v3 = rec.Get(Gen_Clbr_V3);
   SpeedButton_Set_x.Set_Caption(Format_Fixed(v1 * 0.0001 + 3.0, 4));

@@ -34,6 +34,7 @@ void Keep_Display(TMFrm& w, Saved_Values& v) {
       .Keep(FFT_15dB_div).Keep(FFT_View_Sig).Keep(FFT_Calc_Both);
   v.Keep_Down(w.SpeedButton_Strobo);
   v.Keep(Zero_Clbr_Block.bytes);
+  v.Keep(Ref_Freg);  // typed into the dialog, kept in the INI
 }
 
 }  // namespace
@@ -52,12 +53,15 @@ void Menu_SystemCalibrationClick(TMFrm& form) {
   Form_CLBR->Stop();
   // Only a confirmed dialog with the instrument still there writes the record.
   const bool keep = result == ctl::mrOk && Device_Connected;
+  // The worker builds what a request sends from the published copy: publish, then ask.
   if (keep) {
     Sys_Clbr_Write_Result = Clbr_Write_None;
+    Publish_Worker_Snapshot();
     Write_Sys_Clbr_Req = 1;
   } else {
     LAST_VALID_SYS_CLBR = saved;
     Build_Dac_Corr_Table();
+    Publish_Worker_Snapshot();
     Send_Dac_Corr_Table_Req = 1;
   }
   Clbr_Rx_Hold = 0;
@@ -81,6 +85,7 @@ void Menu_SystemCalibrationClick(TMFrm& form) {
   Write_Sys_Clbr_Req = 0;
   LAST_VALID_SYS_CLBR = saved;
   Build_Dac_Corr_Table();
+  Publish_Worker_Snapshot();
   Send_Dac_Corr_Table_Req = 1;
   Report_Unconfirmed_Record("System Calibrate", "Системная калибровка");
 }

@@ -228,9 +228,20 @@ TEST_F(Sys_Clbr_Dialog, EditsAndTrimsGoLiveIntoTheRecord) {
   EXPECT_EQ(LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(3)), 0);
   d().Edit_FPnt_3.User_Type("1.234");
   EXPECT_EQ(LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(3)), 123);
-  // Values beyond the 16-bit fields keep their low 16 bits.
+  // A value its 16-bit field cannot hold is refused like a text that is no number (it would
+  // wrap round to a value of the other sign).
+  const int16_t point5 = LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(5));
+  d().Edit_FPnt_5.Set_Focus();
   d().Edit_FPnt_5.User_Type("400");
-  EXPECT_EQ(LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(5)), static_cast<int16_t>(40000));
+  EXPECT_EQ(LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(5)), point5);
+  EXPECT_EQ(d().Edit_FPnt_5.Color(), 0xFF00FF);
+  const int16_t v2 = LAST_VALID_SYS_CLBR.Get(Gen_Clbr_V2);
+  d().Edit_V2.Set_Focus();
+  d().Edit_V2.User_Type("3.5");
+  EXPECT_EQ(LAST_VALID_SYS_CLBR.Get(Gen_Clbr_V2), v2);
+  EXPECT_EQ(d().Edit_V2.Color(), 0xFF00FF);
+  d().Edit_FPnt_5.User_Type("-327.68");
+  EXPECT_EQ(LAST_VALID_SYS_CLBR.Get(Freq_Adj_Point(5)), -32768);
 
   // Trims reach the record and the instrument at once.
   Settings_Changed = 0;
@@ -339,10 +350,14 @@ TEST_F(Sys_Clbr_Dialog, AdcAutoCalibrationStepsAndItsStops) {
   EXPECT_TRUE(d().SpeedButton_ADC_Test1.Down()) << "the verdicts judge the result";
   EXPECT_TRUE(d().Button_OK.Enabled());
 
-  // No test signal: the run stops with a message and the trims are as they were.
+  // No test signal: the run stops with a message and the trims are as they were, also when
+  // Auto was clicked again while the run went (the gains were 0 by then).
   LAST_VALID_SYS_CLBR = before;
   Show();
   d().SpeedButton_ADC_Clbr_Auto.User_Click();
+  d().SpeedButton_ADC_Clbr_Auto.User_Click();
+  EXPECT_TRUE(d().SpeedButton_ADC_Clbr_Auto.Down());
+  EXPECT_EQ(Sys_Clbr_ADC_Step, Sys_Clbr_ADC_Steps);
   ui.Expect_Box("ADC Calibration", "the test signal is missing");
   for (int i = 0; i < 3; ++i) {
     Block({T * 0.1, T * 0.1, 0, T, T, 0, 1, 1, 1, 1});
