@@ -81,7 +81,7 @@ Dds_Generator::Dds_Generator(const Register_Space& r, double sweep_start, Modula
   inverted_ = mode & 0x80;
   wave_ = static_cast<int>(wave & 7);
   mod_wave_ = static_cast<int>((wave >> 3) & 7);
-  // An external multiplier scales every frequency the DDS makes.
+  // An external multiplier scales the frequencies of the output's DDS.
   const double mult = static_cast<double>(std::max<uint64_t>(1, Reg(r, Reg_Ext_F_Mult)));
   const auto hz = [mult](uint64_t words) { return static_cast<double>(words) / Words_Per_Hz * mult; };
   f0_ = hz(Reg(r, Reg_DDS_Start));
@@ -97,7 +97,8 @@ Dds_Generator::Dds_Generator(const Register_Space& r, double sweep_start, Modula
       const auto post = static_cast<double>(Reg(r, Reg_Post_Trig_Count));
       const double dt = static_cast<double>(std::max<uint64_t>(1, Reg(r, Reg_Timebase))) * Tick_Seconds;
       sweep_seconds_ = (paired ? post / 2 : post) * dt;
-      if (sweep_seconds_ > 0) sweep_rate_ = step / Words_Per_Hz * mult * (paired ? 2 : 1) * post / sweep_seconds_;
+      // The whole span (the step times the sweep's points) over the sweep's time.
+      if (sweep_seconds_ > 0) sweep_rate_ = step / Words_Per_Hz * mult * (paired ? post / 2 : post) / sweep_seconds_;
       sweep_start_ = sweep_start;
       break;
     }
@@ -114,7 +115,8 @@ Dds_Generator::Dds_Generator(const Register_Space& r, double sweep_start, Modula
   // The pulse train: the output in pulse mode, a modulating source in the others.
   period_ = static_cast<double>(Reg(r, Reg_Pulse_Period) + 1) * Tick_Seconds;
   width_ = static_cast<double>(Reg(r, Reg_Pulse_Width)) * Tick_Seconds;
-  if (kind_ >= AM && kind_ <= Sum) fm_ = hz(Reg(r, Reg_Rx_DDS_Start));
+  // The modulating oscillator is not behind the external multiplier.
+  if (kind_ >= AM && kind_ <= Sum) fm_ = static_cast<double>(Reg(r, Reg_Rx_DDS_Start)) / Words_Per_Hz;
 }
 
 bool Dds_Generator::On(const Register_Space& r) {

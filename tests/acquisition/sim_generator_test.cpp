@@ -22,6 +22,8 @@ struct Gen_Setup {
   int ampl_mv = 1000, offset_mv = 0;
   uint32_t period_ticks = 0, width_ticks = 0;
   uint32_t post = 1000, timebase = 1;
+  int acq_mode = 0;  // peak detection (0x80) or high resolution (0x40) take samples in pairs
+  int ext_mult = 0;
 };
 
 sim::Register_Space Regs(const Gen_Setup& s) {
@@ -38,6 +40,8 @@ sim::Register_Space Regs(const Gen_Setup& s) {
   put(Reg_Pulse_Width, s.width_ticks);
   put(Reg_Post_Trig_Count, s.post);
   put(Reg_Timebase, s.timebase);
+  put(Reg_Acq_Mode, s.acq_mode);
+  put(Reg_Ext_F_Mult, s.ext_mult);
   return r;
 }
 
@@ -93,6 +97,14 @@ TEST(SimGenerator, SweepLeavesItsStartAtTheGivenTimeAndEndsAtTheRecordsEnd) {
   }
   // Past the end it stays at the stop frequency.
   for (double p : Periods(g, 500, start + 2e-3, start + 2e-3 + 10e-6)) EXPECT_NEAR(p, 1e-6, 1e-9);
+
+  // With samples in pairs the word is per pair (twice as large) and the sweep covers the same
+  // span over the record's 500 pairs: 1 MHz at its end, not four times the span.
+  const sim::Dds_Generator paired(
+      Regs({.kind = 1, .f0 = 100e3, .step_words = 2 * 900e3 / 1000 * Words_Per_Hz, .timebase = 200,
+            .acq_mode = 0x80}),
+      start);
+  for (double p : Periods(paired, 500, start + 1e-3, start + 1e-3 + 10e-6)) EXPECT_NEAR(p, 1e-6, 1e-9);
 }
 
 TEST(SimGenerator, PhaseModulationSumAndNoise) {
@@ -105,6 +117,10 @@ TEST(SimGenerator, PhaseModulationSumAndNoise) {
     const double expected = 500000 + 500000 * std::sin(2 * M_PI * (100e3 * t + ahead));
     EXPECT_NEAR(pm.Output_uV(t), expected, 50) << t;
   }
+  // The external multiplier multiplies the output's frequency, not the modulating one.
+  const sim::Dds_Generator pm_times_3(
+      Regs({.kind = 4, .mod_wave = 3, .f0 = 100e3 / 3, .fm = 1e3, .step_words = 8196, .ext_mult = 3}));
+  for (const double t : {0.1e-3, 0.3e-3, 0.6e-3, 0.9e-3}) EXPECT_NEAR(pm_times_3.Output_uV(t), pm.Output_uV(t), 50) << t;
   EXPECT_NEAR(plain.Output_uV(2.5e-6), 1000000, 1) << "a sine's top a quarter turn in";
 
   // FM by 10 kHz at 1 MHz: a trigger finds the next rising pass within a period of the lowest
