@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace sim {
 
@@ -47,7 +46,9 @@ bool Fault_Control::Refresh() {
   if (path_.empty()) return false;
   const Faults before = current_;
   struct stat st {};
-  if (stat(path_.c_str(), &st) != 0) {
+  // Only a regular file is read (a pipe would block every driver call waiting for a writer, a
+  // device never end), and only its beginning: a list of faults is a line.
+  if (stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     file_seen_ = false;  // no file (any more): the faults of the environment
     current_ = from_environment_;
     return current_ != before;
@@ -55,8 +56,11 @@ bool Fault_Control::Refresh() {
   const long long stamp[4] = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size,
                               static_cast<long long>(st.st_ino)};
   if (file_seen_ && std::equal(stamp, stamp + 4, stamp_)) return false;
-  std::ifstream in(path_);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  constexpr std::streamsize Max_Control_Bytes = 4096;
+  std::ifstream in(path_, std::ios::binary);
+  std::string text(static_cast<size_t>(Max_Control_Bytes), '\0');
+  in.read(text.data(), Max_Control_Bytes);
+  text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   file_seen_ = true;
   std::copy(stamp, stamp + 4, stamp_);
   current_ = Parse_Faults(text);

@@ -30,6 +30,8 @@ const char* Text(const char* en, const char* ru) { return Lang_Russian ? ru : en
 template <typename Restore>
 void Offer_Program_Default(TMFrm& f, int32_t value, const char* none_ru, const char* ask_ru,
                            Restore restore) {
+  // Busy while the box is open: a program handed over meanwhile would get the old one's default.
+  Busy_Bracket busy;
   const std::string caption = Text("AWG ", "Генератор ПФ");
   if (value == -1) {
     ui::Ui().Message_Box(caption, Text("There is no default value", none_ru),

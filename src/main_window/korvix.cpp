@@ -81,6 +81,8 @@ void Destroy_All_Forms() {
 }
 
 Hand_Over_Decision Receive_Handover(int argc, const std::string& path) {
+  // A closing window (its settings box may still be open) takes nothing: the sender says so.
+  if (MFrm && MFrm->Closed) return {};
   switch (Decide_Hand_Over(argc, path, Single_Instance_Event.Is_Set())) {
     case Hand_Over_Action::Drop:
       return {};

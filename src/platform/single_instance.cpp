@@ -295,9 +295,10 @@ int Single_Instance::Receive(const Handler& handler) {
       Hand_Over_Message msg;
       if (!Read_Message(fd, msg)) continue;
       decision = handler(msg.arg_count, msg.text);
-      // The sender may have given up waiting; a lost answer changes nothing here.
       const char reply = decision.taken ? Reply_Taken : Reply_Busy;
-      (void)Write_Full(fd, &reply, 1, Deadline_After(0));
+      // A sender that gave up waiting has told its user the file was not handed over, and it
+      // is not: its work is dropped unheard.
+      if (Write_Full(fd, &reply, 1, Deadline_After(0)) != Io::Done) decision = {};
       ++handled;
     }
     // The sender is answered and released: the work may take as long as a box stays open.

@@ -146,6 +146,7 @@ TEST_F(Program_Start, ClosingWithoutInstrumentDoesNotTouchTheDriver) {
   // The INI folder does not exist: the save says so, and the window still closes.
   ui.Expect_Box("Save Settings", "/nonexistent-folder/korvix.ini\r\nCan't write file");
   MFrm->FormClose();  // no reset pulse (it would pause the worker and call the driver)
+  EXPECT_FALSE(Receive_Handover(1, "/data/run0/shot.kvd").taken) << "a closing window takes no file";
   Scope_Thread.Stop();
   EXPECT_FALSE(Scope_Thread.Running());
 }

@@ -407,6 +407,11 @@ TEST_F(SingleInstance, HandOverWaitIsBounded) {
   // The running instance never serves its socket.
   EXPECT_EQ(second->Hand_Over(1, "/d/x.kvd", 200), Hand_Over_Result::No_Answer);
   EXPECT_NE(second->Error().find("did not answer"), std::string::npos);
+  // When the window serves its socket again, the message of the sender that gave up is still
+  // there; it was reported as not handed over, so nothing is done with it.
+  bool work_ran = false;
+  first->Receive([&](int, const std::string&) { return Hand_Over_Decision{true, [&] { work_ran = true; }}; });
+  EXPECT_FALSE(work_ran);
 
   // The lock is held by a process that has no socket (yet).
   std::string lock_path = first->Lock_Path();
