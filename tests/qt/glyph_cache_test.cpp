@@ -78,8 +78,10 @@ class Glyph_Cache_Test : public ::testing::Test {
   }
 };
 
-// The readouts' fonts: the screen font at the three layout sizes, bold, and the fallback family.
-const Canvas_Font Readout_Fonts[] = {Font(-11), Font(-13), Font(-15), Font(-13, true), Font(-13, false, "No Such Font")};
+// The readouts' fonts: the screen font at the three layout sizes, bold, larger, and the fallback
+// family.
+const Canvas_Font Readout_Fonts[] = {Font(-11), Font(-13),       Font(-15),
+                                     Font(-13, true), Font(-26), Font(-13, false, "No Such Font")};
 
 TEST_F(Glyph_Cache_Test, ReadoutsOfBothLanguagesDrawAsQtDrawsThem) {
   const char* const texts[] = {
@@ -240,6 +242,10 @@ TEST_F(Glyph_Cache_Test, TheProgramsReadoutsTakeTheCacheInBothLanguages) {
     }
   Install_Text_Shapes(nullptr);
   Lang_Russian = 0;
+  Debug_Mode = 0;
+  Device_Connected = 0;
+  Vcc = 0;
+  r.Clear();
   Destroy_All_Forms();
   MFrm = nullptr;
 
