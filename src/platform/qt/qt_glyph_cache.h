@@ -68,7 +68,8 @@ class Glyph_Cache {
   static constexpr size_t Max_Chars = 1024;
   static constexpr size_t Max_Pairs = 4096;
   static constexpr size_t Max_Text_Bytes = 1024;
-  // Fonts up to this size get a cache: Qt draws larger text as outlines, not glyph by glyph.
+  // Fonts up to this pixel size get a cache (the readouts' are 11 to 15): a glyph's ink grows with
+  // the square of the size, and from 64 on Qt draws text as outlines, not glyph by glyph.
   static constexpr int Max_Pixel_Size = 32;
 
  private:
