@@ -107,6 +107,7 @@ void Readouts_On(TMFrm& f) {
   Device_Connected = 1;
   Vcc = 5000;
   Stat_Displayed_Wps = 38;
+  Stat_Skipped_Wps = 2;
   Stat_Received_Wps = 40;
   Stat_Driver_Bps = 297040;
   Frame_Record& r = Acq_Frame_Info;
