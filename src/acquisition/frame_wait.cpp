@@ -42,10 +42,7 @@ void Frame_Wait::Tick(int32_t now, int32_t last_frame) {
 void Frame_Waits_Tick() {
   const int32_t now = ++Supervisor_Second;
   const int32_t last_frame = Last_Frame_Second.load();
-  // A report may open or close a window, and with it register or drop a wait.
-  const std::vector<Frame_Wait*> waits = Waits();
-  for (Frame_Wait* w : waits)
-    if (std::ranges::find(Waits(), w) != Waits().end()) w->Tick(now, last_frame);
+  for (Frame_Wait* w : Waits()) w->Tick(now, last_frame);
 }
 
 void Note_Frame_Received() { Last_Frame_Second = Supervisor_Second.load(); }
