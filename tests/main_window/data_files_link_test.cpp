@@ -74,6 +74,11 @@ TEST_F(Files_Link, TheRecorderStreamsTheSimulatorsSineIntoAFileItsDescriptionExp
   Connect();
   ui.Expect_Box("Binary Recorder", "Run 0.1 .. 1000 S/Div. On A1. Disable Trigger.");
   f->Menu_Recorder.User_Click();  // not running yet
+  Lang_Russian = 1;               // the same instructions in Russian
+  ui.Expect_Box("Двоичный самописец",
+                "Запустите развертку 0.1 .. 1000 S/Div. Включите канал A1. Отключите синхронизацию.");
+  f->Menu_Recorder.User_Click();
+  Lang_Russian = 0;
   Run_In_Roll_Mode();
 
   const std::string bin = (ini_dir.path / "a1.bin").string();
