@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QFont>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -54,13 +53,6 @@ class Drop_Target : public QObject {
   }
 };
 
-// The screen font the window was laid out for, with its Cyrillic; a condensed sans otherwise.
-void Use_Program_Font(QApplication& app) {
-  QFont f(qtb::Screen_Font_Family());
-  f.setPixelSize(11);
-  app.setFont(f);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +78,7 @@ int main(int argc, char** argv) {
   qtb::Watch_Key_Repeats();  // a held key answers no box
   Init_Number_Format();
   QApplication::setApplicationName(QString::fromStdString(Program.name));
-  Use_Program_Font(app);
+  qtb::Use_Program_Font();
   qtb::Qt_Text_Shapes text_shapes;  // text, ellipses and pies of the bitmaps
   Install_Text_Shapes(&text_shapes);
 
