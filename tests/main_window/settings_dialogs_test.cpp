@@ -3,6 +3,7 @@
 // again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -431,6 +432,20 @@ TEST_F(Settings_Dialogs, AboutReadsTheInstrumentWhenItIsThere) {
   EXPECT_EQ(AboutBox->Version1.Caption(), "Firmware Version  2.07");
   EXPECT_EQ(AboutBox->Label_Device_Code.Caption(), "Device Code 0035");
   EXPECT_EQ(AboutBox->Edit_SN.Text(), "Serial Number  0123456789ABCDEF - BEEF");
+}
+
+// The program's icon, built in, fills its place in the box: the screen with the A1 trace, the
+// corners in the dialog's face colour.
+TEST_F(Settings_Dialogs, TheAboutBoxShowsTheProgramsIcon) {
+  const ctl::Image& icon = AboutBox->ProgramIcon;
+  ASSERT_TRUE(icon.Source);
+  const ctl::Pixel_View v = icon.Source();
+  ASSERT_NE(v.bits, nullptr);
+  EXPECT_EQ(v.width, icon.Width());
+  EXPECT_EQ(v.height, icon.Height());
+  EXPECT_EQ(v.bits[0], 0xF0F0F0u);
+  const uint32_t* end = v.bits + v.stride * v.height;
+  EXPECT_NE(std::find(v.bits, end, 0x00FF00u), end) << "no pixel of the A1 trace";
 }
 
 TEST_F(Settings_Dialogs, HelpIsTheModelsFileAndAMissingOneIsSaid) {

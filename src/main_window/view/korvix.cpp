@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QIcon>
 #include <QMimeData>
+#include <QPixmap>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include "main_window/korvix.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
+#include "main_window/program_icon.h"
 #include "main_window/program_info.h"
 #include "platform/close_signals.h"
 #include "platform/numbers.h"
@@ -53,6 +56,14 @@ class Drop_Target : public QObject {
   }
 };
 
+// The program's icon on every window's title bar.
+void Use_Program_Icon() {
+  const std::span<const uint8_t> png = Program_Icon_Png();
+  QPixmap icon;
+  if (icon.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG"))
+    QApplication::setWindowIcon(QIcon(icon));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +90,7 @@ int main(int argc, char** argv) {
   Init_Number_Format();
   QApplication::setApplicationName(QString::fromStdString(Program.name));
   qtb::Use_Program_Font();
+  Use_Program_Icon();
   qtb::Qt_Text_Shapes text_shapes;  // text, ellipses and pies of the bitmaps
   Install_Text_Shapes(&text_shapes);
 
