@@ -109,6 +109,7 @@ void Readouts_On(TMFrm& f) {
   FPGA_DT = static_cast<uint16_t>(WIN_DT);  // the instrument is of the type the window is set up for
   Vcc = 5000;
   Stat_Displayed_Wps = 38;
+  Stat_Skipped_Wps = 2;
   Stat_Received_Wps = 40;
   Stat_Driver_Bps = 297040;
   Frame_Record& r = Acq_Frame_Info;
