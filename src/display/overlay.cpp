@@ -151,9 +151,14 @@ void Draw_Trig_Band_Marker(Canvas& c, double level, bool dragged, int32_t color,
     Line(c, Plot_Left, y, Plot_Left + W + 1, y);
   }
   if (Debug_Mode) {
+    // Above the marker, as the channel markers' codes: the margin beside it is narrower than
+    // the text, so the text starts at the marker's tip or as far left as it needs to end
+    // inside the bitmap (as wide as the plot and both its side margins).
     Set_Font(c, 10, color);
     c.Brush.Style = Brush_Style::Clear;
-    c.TextOut(W + x1 + 20, y - 6, Format_Fixed(shown, shown >= 99999 ? 0 : 2));
+    const std::string text = Format_Fixed(shown, shown >= 99999 ? 0 : 2);
+    const int bitmap_right = 2 * Plot_Left + W;
+    c.TextOut(std::min(W + x1 + 1, bitmap_right - c.TextWidth(text)), y - 20, text);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
+#include "main_window/program_icon.h"
 
 TAboutBox* AboutBox = nullptr;
 
@@ -29,7 +30,7 @@ TAboutBox::TAboutBox() : ctl::Form("AboutBox") {
   Set_Client_Size(380, 200);
   auto place = [this](ctl::Control& c, int x, int y, int w, int h) { ctl::Place(c, *this, x, y, w, h); };
   place(ProgramIcon, 12, 12, 48, 48);
-  ProgramIcon.Set_Color(0x404000);
+  ProgramIcon.Source = Program_Icon_On_Face;
   place(ProductName, 72, 14, 300, 18);
   place(Version, 72, 40, 300, 16);
   place(Version1, 72, 62, 300, 16);

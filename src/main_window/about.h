@@ -15,7 +15,7 @@ class TAboutBox : public ctl::Form {
   ctl::Label ProductName{"ProductName"}, Version{"Version"}, Version1{"Version1"}, Version2{"Version2"};
   ctl::Edit Edit_SN{"Edit_SN"};
   ctl::Label Label_Device_Code{"Label_Device_Code"};
-  ctl::Panel ProgramIcon{"ProgramIcon"};
+  ctl::Image ProgramIcon{"ProgramIcon"};  // the program's icon
   ctl::Button OKButton{"OKButton"};
 
   void FormShow();

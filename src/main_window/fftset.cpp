@@ -49,7 +49,7 @@ void Restart_Spectra() {
 
 TForm_FFTSet::TForm_FFTSet() : ctl::Form("Form_FFTSet") {
   Set_Caption("FFT Settings");
-  Set_Client_Size(520, 330);
+  Set_Client_Size(520, 346);
   auto place = [this](ctl::Control& c, int x, int y, int w, int h) { ctl::Place(c, *this, x, y, w, h); };
   place(RadioGroup_FFT_Size, 8, 8, 110, 190);
   place(RadioGroup_FFT_Win, 126, 8, 170, 220);
@@ -57,14 +57,16 @@ TForm_FFTSet::TForm_FFTSet() : ctl::Form("Form_FFTSet") {
   place(RadioGroup_FFT_Zoom, 304, 124, 208, 104);
   RadioGroup_FFT_Zoom.Columns = 3;
   place(CheckBox_FFT_Ave_On, 8, 206, 110, 20);
-  place(RadioGroup_FFT_Ave, 8, 230, 288, 56);
-  RadioGroup_FFT_Ave.Columns = 7;
+  // The depths in two rows: in one, the longest caption has no room.
+  place(RadioGroup_FFT_Ave, 8, 230, 288, 76);
+  RadioGroup_FFT_Ave.Columns = 4;
+  // The two short boxes share a row; the two long ones have a row each.
   place(CheckBox_FFT_15dB_div, 304, 236, 100, 20);
   place(CheckBox_FFT_Power, 412, 236, 100, 20);
-  place(CheckBox_FFT_View_Sig, 304, 260, 100, 20);
-  place(CheckBox_FFT_Calc_Both, 412, 260, 100, 20);
-  place(Button_OK, 340, 298, 80, 25);
-  place(Button_Cancel, 432, 298, 80, 25);
+  place(CheckBox_FFT_View_Sig, 304, 260, 208, 20);
+  place(CheckBox_FFT_Calc_Both, 304, 284, 208, 20);
+  place(Button_OK, 340, 314, 80, 25);
+  place(Button_Cancel, 432, 314, 80, 25);
   RadioGroup_FFT_Size.Set_Caption("Points");
   RadioGroup_FFT_Size.Set_Items(Size_Items(false));
   RadioGroup_FFT_Win.Set_Caption("Window");

@@ -179,11 +179,11 @@ void TForm_GeneratorSet::Build_Advanced() {
   ScrollBar_Gen_Load.Set_Params(Load_Open, 0, Load_Open);
   ScrollBar_Gen_Load.Large_Change = 100;
 
-  Put(CheckBox_Gen_Sinxx_Corr, g, 10, 130, 170, 17, "Sin(x)/x Correction");
+  Put(CheckBox_Gen_Sinxx_Corr, g, 10, 130, 160, 17, "Sin(x)/x Correction");
   CheckBox_Gen_Sinxx_Corr.Allow_Grayed = true;
-  Put(CheckBox_Gen_Corr, g, 184, 130, 120, 17, "DAC Correction");
-  Put(CheckBox_Gen_200MHz, g, 308, 130, 110, 17, "Up to 200 MHz");
-  Put(CheckBox_Gen_Test, g, 422, 130, 76, 17, "Test");
+  Put(CheckBox_Gen_Corr, g, 174, 130, 120, 17, "DAC Correction");
+  Put(CheckBox_Gen_200MHz, g, 298, 130, 110, 17, "Up to 200 MHz");
+  Put(CheckBox_Gen_Test, g, 412, 130, 86, 17, "Test");
   Put(SpeedButton_Rst_Ph, g, 10, 148, 110, 18, "Phase Reset");
 }
 

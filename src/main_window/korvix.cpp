@@ -80,6 +80,12 @@ void Destroy_All_Forms() {
   }
 }
 
+std::vector<ctl::Form*> All_Forms() {
+  std::vector<ctl::Form*> forms;
+  for (const Owned_Form& f : Forms()) forms.push_back(f.form.get());
+  return forms;
+}
+
 Hand_Over_Decision Receive_Handover(int argc, const std::string& path) {
   // A closing window (its settings box may still be open) takes nothing: the sender says so.
   if (MFrm && MFrm->Closed) return {};

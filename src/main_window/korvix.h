@@ -3,13 +3,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/ctl/controls.h"
 #include "platform/single_instance.h"
 
 // Creates the main window and then every dialog, each once for the life of the program.
 void Create_All_Forms();
 // Destroys them in reverse order (at the very end, after the worker has stopped).
 void Destroy_All_Forms();
+// Every form, in the order of creation (empty before Create_All_Forms).
+std::vector<ctl::Form*> All_Forms();
 
 // A second instance handed over its argument count and last argument (its own path when it
 // had none). Not taken when the window is busy (a file is dropped; without an argument the

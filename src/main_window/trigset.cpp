@@ -92,7 +92,7 @@ void TForm_TrigSet::Build() {
   place(GroupBox_DCH, *this, 364, 8, 188, 176);
   place(Label_Lev_D123, GroupBox_DCH, 10, 22, 170, 16);
   place(ScrollBar_Lev_D123, GroupBox_DCH, 10, 42, 130, 17);
-  place(Label_Lev_D4, GroupBox_DCH, 10, 74, 170, 16);
+  place(Label_Lev_D4, GroupBox_DCH, 10, 74, 130, 16);  // beside the "=" button
   place(ScrollBar_Lev_D4, GroupBox_DCH, 10, 94, 130, 17);
   place(SpeedButton_Same_Lev, GroupBox_DCH, 148, 42, 30, 69);
   SpeedButton_Same_Lev.Set_Caption("=");

@@ -10,6 +10,7 @@
 #include "display/colors.h"
 #include "display/services.h"
 #include "painter_fixture.h"
+#include "platform/numbers.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -96,6 +97,29 @@ TEST_F(Overlay_Test, TheTriggerLevelMarkerAndItsBandWhileDragged) {
   EXPECT_EQ(lines[0].points[0].y, Bottom - Trig_Band);
   EXPECT_EQ(lines[1].points[0].y, Bottom);
   EXPECT_EQ(lines[2].points[0].y, Bottom);
+}
+
+// In debug mode the level's code stands above the marker and ends inside the bitmap, whatever
+// room the plot leaves at its right.
+TEST_F(Overlay_Test, TheTriggerLevelCodeIsShownWhole) {
+  Debug_Mode = 1;
+  for (const int width : {564, 566, 583, 900}) {
+    SCOPED_TRACE(width);
+    f->Image_M.Set_Bounds(0, 0, width, 375);
+    Calc_Screen_Geometry(*f);
+    for (const double level : {0.0, 32768.0, 65536.0}) {
+      Recording_Canvas rc;
+      Draw_Trig_Band_Marker(rc, level, false, Color_CH_A1, true);
+      const auto texts = rc.Of_Kind(Canvas_Call_Kind::TextOut);
+      ASSERT_EQ(texts.size(), 1u);
+      const Canvas_Call& t = texts[0];
+      EXPECT_EQ(t.text, Format_Fixed(level, 2));
+      EXPECT_LE(t.points[0].x + rc.TextWidth(t.text), width) << "cut at the bitmap's right edge";
+      EXPECT_GT(t.points[0].x, Plot_Left + Plot_Width - 20) << "beside the marker";
+      const int marker_top = rc.Of_Kind(Canvas_Call_Kind::Polygon)[0].points[4].y;
+      EXPECT_LE(t.points[0].y + Font_Height_Px(t.font), marker_top) << "over the marker";
+    }
+  }
 }
 
 TEST_F(Overlay_Test, ChannelMarkersAndDigitalLabelsAtTheLeftEdge) {

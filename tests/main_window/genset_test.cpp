@@ -114,10 +114,14 @@ TEST_F(Generator_Dialog, EachControlWritesItsSettingAndApplies) {
        [] { return Gen_Load == 100; }},
       {"50 ohm", [](auto& d) { d.SpeedButton_Set_50.User_Click(); },
        [] { return Gen_Load == 500 && Form_GeneratorSet->ScrollBar_Gen_Load.Position() == 500; }},
-      {"sin(x)/x forced", [](auto& d) { d.CheckBox_Gen_Sinxx_Corr.User_Click(); },  // grayed -> on
-       [] { return Gen_Sinxx_Corr == 2 && (Reg(Reg_Options) & 2); }},
+      // The three-state box cycles off, on, automatic (grayed) from the automatic it loads.
       {"sin(x)/x off", [](auto& d) { d.CheckBox_Gen_Sinxx_Corr.User_Click(); },
        [] { return Gen_Sinxx_Corr == 0 && !(Reg(Reg_Options) & 2) && Reg(Reg_Gen_Match) == 189; }},
+      {"sin(x)/x on", [](auto& d) { d.CheckBox_Gen_Sinxx_Corr.User_Click(); },
+       [] { return Gen_Sinxx_Corr == 2 && (Reg(Reg_Options) & 2); }},
+      {"sin(x)/x automatic", [](auto& d) { d.CheckBox_Gen_Sinxx_Corr.User_Click(); },
+       [] { return Gen_Sinxx_Corr == 1 && Form_GeneratorSet->CheckBox_Gen_Sinxx_Corr.State() ==
+                                              ctl::Check_State::Grayed; }},
       {"DAC test", [](auto& d) { d.CheckBox_Gen_Test.User_Click(); }, [] { return Gen_Test == 1; }},
       {"phase reset", [](auto& d) { d.SpeedButton_Rst_Ph.User_Click(); },
        [] { return Gen_Rst_Ph_Req == 1; }},

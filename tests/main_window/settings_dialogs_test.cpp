@@ -3,6 +3,7 @@
 // again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,14 +127,44 @@ TEST_F(Settings_Dialogs, ADigitalSourceDisablesRuntSlewAndItsOwnLevelBox) {
   // The pattern: D1 at 1, A1 at 0; D2 as the source takes no part.
   t.CheckBox_LevD1.Set_State(ctl::Check_State::Checked);
   t.CheckBox_LevA1.Set_State(ctl::Check_State::Grayed);
-  t.CheckBox_LevD1.User_Click();  // checked -> unchecked
-  t.CheckBox_LevD1.User_Click();  // unchecked -> grayed
-  t.CheckBox_LevD1.User_Click();  // grayed -> checked
+  t.CheckBox_LevD1.User_Click();  // checked -> grayed
+  t.CheckBox_LevD1.User_Click();  // grayed -> unchecked
+  t.CheckBox_LevD1.User_Click();  // unchecked -> checked
   EXPECT_EQ(Trig_Levels & 0x3F, 0x04);
   EXPECT_EQ(Trig_Lev_Mask & 0x3F, 0x05);
   EXPECT_EQ(t.CheckBox_LevA1.Caption(), "A1=0");
   EXPECT_EQ(t.CheckBox_LevD1.Caption(), "D1=1");
   EXPECT_EQ(t.Label_Lev.Caption(), "En = ~A1 && D1");
+}
+
+// The first click on an unchecked three-state box checks it, the next grays it, the third
+// clears it: "inside", then "outside" for T; "=1", then "=0" for a level.
+TEST_F(Settings_Dialogs, ThreeStateBoxesCycleCheckedGrayedUnchecked) {
+  Trig_Src = 0;  // A1: the A2 box takes part
+  Trig_Mode = 1;
+  Trig_T_Mode = 0;
+  Trig_Lev_Mask = 0;
+  Open(Menu_TriggerClick, "Form_TrigSet", [] {
+    TForm_TrigSet& t = *Form_TrigSet;
+    const struct {
+      int32_t t_mode;
+      const char* t_caption;
+      const char* level_caption;
+      int32_t levels, mask;
+    } steps[] = {{1, "T inside", "A2=1", 0x02, 0x02},
+                 {2, "T outside", "A2=0", 0x00, 0x02},
+                 {0, "T = any", "A2", 0x00, 0x00}};
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.level_caption);
+      t.CheckBox_Trig_T_Mode.User_Click();
+      t.CheckBox_LevA2.User_Click();
+      EXPECT_EQ(Trig_T_Mode, s.t_mode);
+      EXPECT_EQ(t.CheckBox_Trig_T_Mode.Caption().rfind(s.t_caption, 0), 0u) << t.CheckBox_Trig_T_Mode.Caption();
+      EXPECT_EQ(t.CheckBox_LevA2.Caption(), s.level_caption);
+      EXPECT_EQ(Trig_Levels & 0x3F, s.levels);
+      EXPECT_EQ(Trig_Lev_Mask & 0x3F, s.mask);
+    }
+  }, ctl::mrOk);
 }
 
 TEST_F(Settings_Dialogs, TMinAndTMaxKeepTheirOrder) {
@@ -401,6 +432,20 @@ TEST_F(Settings_Dialogs, AboutReadsTheInstrumentWhenItIsThere) {
   EXPECT_EQ(AboutBox->Version1.Caption(), "Firmware Version  2.07");
   EXPECT_EQ(AboutBox->Label_Device_Code.Caption(), "Device Code 0035");
   EXPECT_EQ(AboutBox->Edit_SN.Text(), "Serial Number  0123456789ABCDEF - BEEF");
+}
+
+// The program's icon, built in, fills its place in the box: the screen with the A1 trace, the
+// corners in the dialog's face colour.
+TEST_F(Settings_Dialogs, TheAboutBoxShowsTheProgramsIcon) {
+  const ctl::Image& icon = AboutBox->ProgramIcon;
+  ASSERT_TRUE(icon.Source);
+  const ctl::Pixel_View v = icon.Source();
+  ASSERT_NE(v.bits, nullptr);
+  EXPECT_EQ(v.width, icon.Width());
+  EXPECT_EQ(v.height, icon.Height());
+  EXPECT_EQ(v.bits[0], 0xF0F0F0u);
+  const uint32_t* end = v.bits + v.stride * v.height;
+  EXPECT_NE(std::find(v.bits, end, 0x00FF00u), end) << "no pixel of the A1 trace";
 }
 
 TEST_F(Settings_Dialogs, HelpIsTheModelsFileAndAMissingOneIsSaid) {

@@ -153,12 +153,18 @@ TEST(ControlRules, ChangeHandlersFromCodeExceptComboBoxes) {
   rg.Set_Item_Index(7);  // out of range: nothing
   EXPECT_EQ(rg.Item_Index(), 1);
 
+  // The user cycles a three-state box unchecked, checked, grayed; a two-state box toggles.
   cb.Allow_Grayed = true;
   cb.Set_Checked(false);
-  cb.User_Click();
-  EXPECT_EQ(cb.State(), Check_State::Grayed);
-  cb.User_Click();
-  EXPECT_EQ(cb.State(), Check_State::Checked);
+  for (const Check_State s : {Check_State::Checked, Check_State::Grayed, Check_State::Unchecked}) {
+    cb.User_Click();
+    EXPECT_EQ(cb.State(), s);
+  }
+  cb.Allow_Grayed = false;
+  for (const Check_State s : {Check_State::Checked, Check_State::Unchecked}) {
+    cb.User_Click();
+    EXPECT_EQ(cb.State(), s);
+  }
 }
 
 // Rule 6: hidden or disabled controls keep their state; users and shortcuts cannot reach them.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
@@ -254,6 +255,33 @@ TEST(QtBinding, DownButtonsAreLitAndGlyphsShowTheirState) {
 
 // A radio group whose items change (a dialog relabelled in the other language) gets new buttons
 // in place of the old ones.
+// A click on a three-state box's widget takes the model's cycle: checked, grayed, unchecked.
+TEST(QtBinding, AThreeStateBoxCyclesByTheModel) {
+  Test_App();
+  struct Box_Form : Form {
+    Check_Box box{"box"};
+    int clicks = 0;
+    Box_Form() : Form("Box_Form") {
+      Set_Client_Size(200, 100);
+      Place(box, *this, 10, 10, 150, 20);
+      box.Allow_Grayed = true;
+      box.On_Click = [this] { ++clicks; };
+    }
+  } f;
+  qtb::Window_Of(f);
+  auto* box = Widget<QCheckBox>(f.box);
+  ASSERT_NE(box, nullptr);
+  const std::pair<Check_State, Qt::CheckState> cycle[] = {{Check_State::Checked, Qt::Checked},
+                                                          {Check_State::Grayed, Qt::PartiallyChecked},
+                                                          {Check_State::Unchecked, Qt::Unchecked}};
+  for (const auto& [model, widget] : cycle) {
+    box->click();
+    EXPECT_EQ(f.box.State(), model);
+    EXPECT_EQ(box->checkState(), widget);
+  }
+  EXPECT_EQ(f.clicks, 3);
+}
+
 TEST(QtBinding, RadioGroupItemsCanChangeWhileShown) {
   Test_App();
   struct Radio_Form : Form {

@@ -3,8 +3,9 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QFont>
+#include <QIcon>
 #include <QMimeData>
+#include <QPixmap>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "main_window/korvix.h"
 #include "main_window/model/mfrm.h"
 #include "main_window/model/settings_globals.h"
+#include "main_window/program_icon.h"
 #include "main_window/program_info.h"
 #include "platform/close_signals.h"
 #include "platform/numbers.h"
@@ -54,11 +56,12 @@ class Drop_Target : public QObject {
   }
 };
 
-// The screen font the window was laid out for, with its Cyrillic; a condensed sans otherwise.
-void Use_Program_Font(QApplication& app) {
-  QFont f(qtb::Screen_Font_Family());
-  f.setPixelSize(11);
-  app.setFont(f);
+// The program's icon on every window's title bar.
+void Use_Program_Icon() {
+  const std::span<const uint8_t> png = Program_Icon_Png();
+  QPixmap icon;
+  if (icon.loadFromData(png.data(), static_cast<uint>(png.size()), "PNG"))
+    QApplication::setWindowIcon(QIcon(icon));
 }
 
 }  // namespace
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
   qtb::Watch_Key_Repeats();  // a held key answers no box
   Init_Number_Format();
   QApplication::setApplicationName(QString::fromStdString(Program.name));
-  Use_Program_Font(app);
+  qtb::Use_Program_Font();
+  Use_Program_Icon();
   qtb::Qt_Text_Shapes text_shapes;  // text, ellipses and pies of the bitmaps
   Install_Text_Shapes(&text_shapes);
 

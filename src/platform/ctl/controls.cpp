@@ -380,11 +380,11 @@ void Check_Box::Set_State(Check_State s) {
 void Check_Box::User_Click() {
   if (!Reachable()) return;
   switch (state_) {
-    case Check_State::Unchecked:
-      Set_State(Allow_Grayed ? Check_State::Grayed : Check_State::Checked);
+    case Check_State::Unchecked: Set_State(Check_State::Checked); break;
+    case Check_State::Checked:
+      Set_State(Allow_Grayed ? Check_State::Grayed : Check_State::Unchecked);
       break;
-    case Check_State::Checked: Set_State(Check_State::Unchecked); break;
-    case Check_State::Grayed: Set_State(Check_State::Checked); break;
+    case Check_State::Grayed: Set_State(Check_State::Unchecked); break;
   }
 }
 

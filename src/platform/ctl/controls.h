@@ -349,8 +349,8 @@ class Check_Box : public Control {
   void Set_State(Check_State s);
   bool Allow_Grayed = false;
   Handler On_Click;
-  // The user toggles: unchecked -> grayed (when allowed) or checked; checked -> unchecked;
-  // grayed -> checked.
+  // The user toggles: unchecked -> checked; checked -> grayed (when allowed) or unchecked;
+  // grayed -> unchecked.
   void User_Click();
 
  private:

@@ -36,6 +36,7 @@
 #include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_speed_buttons.h"
+#include "platform/qt/qt_text_canvas.h"
 
 namespace qtb {
 namespace {
@@ -858,6 +859,12 @@ void Refresh(Control& c) {
     }
     default: break;
   }
+}
+
+void Use_Program_Font() {
+  QFont f(Screen_Font_Family());
+  f.setPixelSize(11);
+  QApplication::setFont(f);
 }
 
 QWidget* Window_Of(Form& form) {

@@ -17,6 +17,10 @@ class Popup_Menu;
 
 namespace qtb {
 
+// Gives every widget the program's font: the screen font (see qt_text_canvas) at 11 pixels,
+// the size the forms were laid out for.
+void Use_Program_Font();
+
 // The window of a form, created with all its widgets on first use. A form with a main menu
 // becomes a main window, any other a dialog.
 QWidget* Window_Of(ctl::Form& form);
