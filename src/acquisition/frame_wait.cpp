@@ -12,9 +12,11 @@ namespace {
 std::atomic<int32_t> Supervisor_Second{0};  // the supervisor's ticks since the start
 std::atomic<int32_t> Last_Frame_Second{0};  // the tick count when the last frame came
 
+// Never destroyed: the tools' windows that hold a wait may be destroyed at the program's exit
+// after the statics of this file, and must still find the list to leave it.
 std::vector<Frame_Wait*>& Waits() {
-  static std::vector<Frame_Wait*> waits;
-  return waits;
+  static auto* const waits = new std::vector<Frame_Wait*>;
+  return *waits;
 }
 
 }  // namespace
