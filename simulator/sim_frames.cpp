@@ -88,26 +88,31 @@ int Logic_Level(const Inputs& in, int d, double t) {
   return static_cast<int>((count >> d) & 1);
 }
 
-// The receiver's reading at f: the network analyser's transfer, or for a load the bridge
-// voltage whose reflection the antenna analyser reads with A1's scale and the generator's
+// What the receiver reads through a direct connection: the scale on which it reads every
+// network, so that a sweep calibrated on the through reads each network's own transfer.
+constexpr double Through_Reading = 0.5;
+
+// The transfer at f of the network connected (a through: 1); false for a load or a standard of
+// the antenna analyser.
+bool Network_Transfer(const Analyser_Response& a, double f, std::complex<double>& h) {
+  switch (a.kind) {
+    case Analyser_Response::Kind::Through: h = 1; return true;
+    case Analyser_Response::Kind::Low_Pass: h = 1.0 / std::complex<double>(1, f / a.corner_hz); return true;
+    case Analyser_Response::Kind::Model: return Load_Transfer(a.model, f, h);
+    default: return false;
+  }
+}
+
+// The receiver's reading at f: a network's transfer on the through's scale, or for a load the
+// bridge voltage whose reflection the antenna analyser reads with A1's scale and the generator's
 // amplitude; both through the front end.
 std::complex<double> Receiver_Value(const Analyser_Response& a, const Register_Space& r, double uv_per_div_a1,
                                     double f) {
-  using C = std::complex<double>;
-  C gamma;
-  switch (a.kind) {
-    case Analyser_Response::Kind::Through:
-      return Front_End_Transfer(a.front_end, {0.5, 0}, f);
-    case Analyser_Response::Kind::Low_Pass:
-      return Front_End_Transfer(a.front_end, 0.5 / C(1, f / a.corner_hz), f);
-    case Analyser_Response::Kind::Open: gamma = 1; break;
-    case Analyser_Response::Kind::Short: gamma = -1; break;
-    case Analyser_Response::Kind::Model:
-      // A network reads as its transfer on the uncalibrated amplitude scale (full scale 640/253).
-      if (Load_Transfer(a.model, f, gamma)) return Front_End_Transfer(a.front_end, gamma * (253.0 / 640.0), f);
-      if (!Load_Reflection(a.model, f, gamma)) return {};
-      break;
-  }
+  std::complex<double> h, gamma;
+  if (Network_Transfer(a, f, h)) return Front_End_Transfer(a.front_end, Through_Reading * h, f);
+  if (a.kind == Analyser_Response::Kind::Open) gamma = 1;
+  else if (a.kind == Analyser_Response::Kind::Short) gamma = -1;
+  else if (!Load_Reflection(a.model, f, gamma)) return {};
   gamma = Front_End_Reflection(a.front_end, gamma, f);
   const double ampl_mv = static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV));
   const double mv_per_unit = uv_per_div_a1 * 8 * 0.001;
