@@ -1,6 +1,5 @@
 #include "sim_adc.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -29,12 +28,6 @@ Adc_Model Modelled_Adc_Errors() {
   m.thresh_error = {0.005, -0.01, 0, 0};
   m.thresh_offset_v = {0, 0.02, 0.03, -0.04};
   return m;
-}
-
-int Converter_Code(double code, int bits) {
-  const double nearest = std::floor(std::ldexp(code, bits - 16) + 0.5);
-  if (!(nearest > 0)) return 0;  // below the range, or not a number
-  return static_cast<int>(std::min(nearest, std::ldexp(1.0, bits) - 1));
 }
 
 double Core_Gain(const Register_Space& r, const Adc_Model& m, int ch, int core) {
