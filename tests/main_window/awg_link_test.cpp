@@ -156,7 +156,7 @@ TEST_F(Awg_Link, EditingTheProgramOnDiskReloadsIt) {
 }
 
 TEST_F(Awg_Link, SineFixtureShowsItsPeriodAndAmplitude) {
-  std::ifstream in(fs::path(__FILE__).parent_path().parent_path() / "files" / "awg" / "sine.kvg");
+  std::ifstream in(fs::path(KORVIX_TESTS_DIR) / "files" / "awg" / "sine.kvg");
   const std::string p = Write("sine.kvg", std::string(std::istreambuf_iterator<char>(in), {}));
   Start_Generator_On_A2();
   f->SpeedButton_02mS.User_Click();  // 2 ms over the screen: two periods of 1.025 ms
