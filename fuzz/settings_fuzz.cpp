@@ -2,10 +2,12 @@
 //
 // Input: one mode byte, then the file text. The store must write back only what it reads back
 // the same way: the text of a parsed store, parsed again, gives the same text. Then the text is
-// loaded as a file from disk: mode bit 0 clear as a .kvs settings file (the whole File > Open
-// Settings path: interface, layout, Apply_Settings), set as the program INI. Whatever it loaded
-// must survive a save and a load unchanged: what the loader accepts the program writes back the
-// same way at the next save.
+// loaded as the program loads it, each input in a program started afresh: mode bit 0 clear as a
+// .kvs settings file opened in a program started without an INI (the whole File > Open
+// Settings path: interface, layout, Apply_Settings), set as the program INI of the start (the
+// main window's constructor, then the first paint's set-up). Whatever it loaded must survive a
+// save and a load unchanged: what the loader accepts the program writes back the same way at
+// the next save.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,14 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.Parse(written);
   Check(again.Text() == written, "a store's text reads back as another text");
 
-  TMFrm& form = fuzz::Program_Window();
-  const std::string path = fuzz::Input_File(data + 1, size - 1, as_ini ? ".ini" : ".kvs");
-  if (as_ini) {
-    Load_Settings(form, path, true);
-    fuzz::Build_Window(form);  // as the first paint after the constructor's load
-  } else {
-    Load_Settings_File(form, path);
-  }
+  const auto* file = data + 1;
+  TMFrm& form = as_ini ? fuzz::Start_Program(file, size - 1) : fuzz::Start_Program();
+  if (!as_ini) Load_Settings_File(form, fuzz::Input_File(file, size - 1, ".kvs"));
 
   const std::string first = fuzz::Scratch_Folder() + "/first.kvs";
   const std::string second = fuzz::Scratch_Folder() + "/second.kvs";

@@ -15,6 +15,7 @@ Faults Parse_Faults(const std::string& words) {
     const size_t end = words.find_first_of(", \t\r\n", from);
     const std::string w = words.substr(from, end == std::string::npos ? std::string::npos : end - from);
     if (w == "silent") f.silent = true;
+    else if (w == "noframes") f.no_frames = true;
     else if (w == "nostart") f.no_start = true;
     else if (w == "noack") f.no_ack = true;
     else if (w == "nocts") f.no_cts = true;

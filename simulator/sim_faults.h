@@ -8,6 +8,7 @@ namespace sim {
 
 struct Faults {
   bool silent = false;     // after the start report nothing more is sent
+  bool no_frames = false;  // status packets and acknowledges as ever, but no data frame
   bool no_start = false;   // never reports that it started
   bool no_ack = false;     // never acknowledges block writes
   bool no_cts = false;     // does not assert CTS

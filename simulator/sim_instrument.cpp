@@ -32,6 +32,7 @@ std::array<uint8_t, 64> Calibrated(const Clbr_Block& record) {
 
 void Apply_Faults(Options& o, const Faults& f) {
   o.silent = f.silent;
+  o.no_frames = f.no_frames;
   o.no_start = f.no_start;
   o.no_ack = f.no_ack;
   o.no_cts = f.no_cts;
@@ -85,7 +86,7 @@ size_t Instrument::Queued(double now) {
     // Unpaced, the instrument's clock jumps to its next event whenever the host has read
     // everything, until that event sends something.
     for (int i = 0; i < 100000 && out_.empty(); ++i) {
-      const bool run = regs_[0x21] & 1;
+      const bool run = Sends_Frames();
       Produce_Until(run ? std::min(next_status_, next_frame_) : next_status_);
     }
   }
@@ -369,12 +370,14 @@ void Instrument::Send_Status(uint8_t kind, double now) {
   Send(std::move(packet), false, now);
 }
 
+bool Instrument::Sends_Frames() const { return (regs_[0x21] & 1) && !options_.no_frames; }
+
 // Sends everything due up to the instrument time t: the periodic status and, while the run bit
 // is set, data frames.
 void Instrument::Produce_Until(double t) {
   if (fpga_ != Fpga::Running || options_.silent) return;
   for (;;) {
-    const bool run = regs_[0x21] & 1;
+    const bool run = Sends_Frames();
     const bool frame_first = run && next_frame_ < next_status_;
     const double next = frame_first ? next_frame_ : next_status_;
     if (next > t) return;

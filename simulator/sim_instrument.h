@@ -20,6 +20,7 @@ struct Options {
   uint16_t device_type = 33;
   bool paced = false;          // real-time link rate and frame timing
   bool silent = false;         // after the start report nothing more is sent
+  bool no_frames = false;      // status packets go on, data frames never come
   bool no_start = false;       // never reports that it started
   bool no_ack = false;         // never acknowledges block writes
   bool no_cts = false;         // does not assert CTS
@@ -80,6 +81,8 @@ class Instrument {
   void Send_Status(uint8_t kind, double now);
   void Cut_Frames(double now);
   void Produce_Until(double t);
+  // The run bit is set and no fault keeps the frames back.
+  bool Sends_Frames() const;
   size_t Available(double now) const;
 
   Options options_;

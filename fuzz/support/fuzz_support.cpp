@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "acquisition/controls_to_settings.h"
 #include "main_window/interface_setup.h"
 #include "main_window/korvix.h"
+#include "main_window/model/settings_globals.h"
 #include "main_window/program_info.h"
 #include "main_window/sc_main.h"
 #include "main_window/screen_layout.h"
+#include "main_window/services.h"
 #include "platform/ui_services.h"
+#include "support/program_state.h"
 
 namespace fuzz {
 namespace {
@@ -59,6 +63,55 @@ void Remove_Scratch_Folder() {
   std::filesystem::remove_all(Scratch_Folder(), ec);
 }
 
+void Write_File(const std::string& path, const uint8_t* data, size_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) std::abort();
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+std::string Ini_File() { return Scratch_Folder() + "/korvix.ini"; }
+
+// Once per process, before any input: the quiet user, the program's name and folder, the
+// program INI in the scratch folder, and what every global holds at program load.
+void Prepare_Process() {
+  [[maybe_unused]] static const bool prepared = [] {
+    static Quiet_Ui quiet;
+    ui::Install(&quiet);
+    setenv("KORVIX_INI", Ini_File().c_str(), 1);
+    Program.file_name = Program.name = "korvix";
+    Program.folder = Scratch_Folder() + "/";
+    Program.path = Program.folder + Program.file_name;
+    Keep_Program_Globals();
+    return true;
+  }();
+}
+
+// What the first paint does with the settings the program INI gave.
+void Build_Window(TMFrm& f) {
+  Setup_Interface(f);
+  Set_Compact_View(f, f.Menu_Compact.Checked(), f.Menu_Gen_View.Checked());
+  Calc_Screen_Geometry(f);
+  Lang_Russian = f.Menu_Russian.Checked();
+  Set_Language(f, Lang_Russian != 0);
+  Controls_To_Settings(f);
+}
+
+// Every form created (the main window's constructor reads the program INI), the plot at the
+// design size, and what the first paint builds.
+TMFrm& Create_Window() {
+  Create_All_Forms();
+  MFrm->Image_M.Set_Align(ctl::Align::None);
+  MFrm->Image_M.Set_Bounds(0, 0, 566, 375);
+  Build_Window(*MFrm);
+  return *MFrm;
+}
+
 }  // namespace
 
 const std::string& Scratch_Folder() {
@@ -70,40 +123,25 @@ const std::string& Scratch_Folder() {
 
 std::string Input_File(const uint8_t* data, size_t size, const char* extension) {
   const std::string path = Scratch_Folder() + "/input" + extension;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  Write_File(path, data, size);
   return path;
 }
 
 TMFrm& Program_Window() {
   static TMFrm* form = [] {
-    static Quiet_Ui quiet;
-    ui::Install(&quiet);
-    setenv("KORVIX_INI", (Scratch_Folder() + "/korvix.ini").c_str(), 1);
-    Program.file_name = Program.name = "korvix";
-    Program.folder = Scratch_Folder() + "/";
-    Program.path = Program.folder + Program.file_name;
-    Create_All_Forms();
-    MFrm->Image_M.Set_Align(ctl::Align::None);
-    MFrm->Image_M.Set_Bounds(0, 0, 566, 375);
-    Build_Window(*MFrm);
-    return MFrm;
+    Prepare_Process();
+    return &Create_Window();
   }();
   return *form;
 }
 
-void Build_Window(TMFrm& f) {
-  Setup_Interface(f);
-  Set_Compact_View(f, f.Menu_Compact.Checked(), f.Menu_Gen_View.Checked());
-  Calc_Screen_Geometry(f);
-  Controls_To_Settings(f);
+TMFrm& Start_Program(const uint8_t* ini, size_t size) {
+  Prepare_Process();
+  Destroy_All_Forms();
+  Restore_Program_Globals();
+  if (ini) Write_File(Ini_File(), ini, size);
+  else std::remove(Ini_File().c_str());
+  return Create_Window();
 }
 
 int Boxes_Shown() { return boxes; }

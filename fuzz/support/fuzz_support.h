@@ -1,6 +1,7 @@
 // What the entry points share: UI services that answer every box with its safe default and
-// cancel every dialog, the program's forms created once per process, and a scratch folder for
-// inputs that a loader must read from a file.
+// cancel every dialog, the program's forms (created once per process, or afresh with the whole
+// program state for each input), and a scratch folder for inputs that a loader must read from
+// a file.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +13,16 @@ class TMFrm;
 namespace fuzz {
 
 // Installs the quiet UI services, points the program INI into the scratch folder (no INI there:
-// every setting starts from its default) and creates every form, on the first call; then
-// returns the main window, its plot laid out at the design size.
+// every setting starts from its default) and creates every form, on the first call, built as
+// Start_Program builds it; then returns the main window.
 TMFrm& Program_Window();
 
-// What the first paint does with the settings the program INI gave (without the worker and the
-// instrument): the interface for the device type, the view, the layout, Controls_To_Settings.
-void Build_Window(TMFrm& f);
+// The program as it starts, afresh for each input (an entry point uses this or Program_Window):
+// every global back to its value at program load, every form created anew (the main window's
+// constructor reads the program INI: `ini` when given, else none), then the plot at the design
+// size and what the first paint does with the settings (without the worker and the instrument):
+// the interface for the device type, the view, the layout, the language, Controls_To_Settings.
+TMFrm& Start_Program(const uint8_t* ini = nullptr, size_t size = 0);
 
 // Writes `size` bytes to the scratch file "input<extension>" (the same file every time) and
 // returns its path.

@@ -6,6 +6,7 @@
 
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
+#include "acquisition/frame_wait.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/link_format.h"
 #include "acquisition/process_frame.h"
@@ -175,6 +176,7 @@ void End_Single_Shot() {
 void Show_Accepted_Frame() {
   const Rx_Frame f = Parser().Accepted();
   Process_Frame(f.analog, f.analog_len, f.digital, f.digital_len, f.trailer);
+  Note_Frame_Received();
   Spinner_Frame_Tick = 1;
   Zero_Clbr_Frame_Tick = 1;
   if (Drawn_Frame_Tick.exchange(1)) ++Frames_Skipped;  // the frame before was never drawn

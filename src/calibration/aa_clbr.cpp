@@ -35,7 +35,9 @@ std::vector<Complex>& Raw_Of(int32_t step) {
 
 }  // namespace
 
-TForm_AA_Calibration::TForm_AA_Calibration() : ctl::Form("Form_AA_Calibration") {
+TForm_AA_Calibration::TForm_AA_Calibration()
+    : ctl::Form("Form_AA_Calibration"),
+      no_data_wait_([] { return Aa_Clbr_Step != 0; }, [this](int32_t seconds) { No_Data(seconds); }) {
   Set_Caption("AA OSL Calibration");
   Set_Client_Size(410, 236);
   for (ctl::Control* c : std::initializer_list<ctl::Control*>{
@@ -116,6 +118,15 @@ void TForm_AA_Calibration::Measure_Standard(int32_t n) {
     Aa_Clbr_Step = n;
   }
   Aa_Clbr_Show_Status(*this);
+}
+
+void TForm_AA_Calibration::No_Data(int32_t seconds) {
+  ctl::Label* labels[3] = {&Label_Open, &Label_Short, &Label_50_Ohm};
+  const int32_t step = Aa_Clbr_Step;
+  if (seconds > 0 && step >= 1 && step <= 3)
+    labels[step - 1]->Set_Caption(No_Data_Text(seconds));
+  else
+    Aa_Clbr_Show_Status(*this);
 }
 
 void Aa_Clbr_Store_Step(TForm_AA_Calibration& form) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/frame_wait.h"
 #include "acquisition/global.h"
 #include "calibration/analyser_clbr_sweep.h"
 #include "calibration/services.h"
@@ -52,6 +53,9 @@ class TForm_AA_Calibration : public ctl::Form {
 
  private:
   void Measure_Standard(int32_t n);
+  // While a standard's sweep gets no frames, its status says so.
+  void No_Data(int32_t seconds);
+  Frame_Wait no_data_wait_;
 };
 
 extern TForm_AA_Calibration* Form_AA_Calibration;

@@ -186,7 +186,8 @@ void Place_With_Caption(ctl::Control& c, ctl::Container& parent, int left, int t
 
 }  // namespace
 
-TForm_LCMeter::TForm_LCMeter() : ctl::Form("Form_LCMeter") {
+TForm_LCMeter::TForm_LCMeter()
+    : ctl::Form("Form_LCMeter"), no_data_wait_([] { return Lc_Meter_Run != 0; }, No_Data_Line(Label_No_Data)) {
   Set_Caption("LC Meter");
   Set_Client_Size(433, 380);
   Set_Font({"Tahoma", 0, false});
@@ -206,6 +207,7 @@ TForm_LCMeter::TForm_LCMeter() : ctl::Form("Form_LCMeter") {
   Button_Start.Set_Enabled(false);
   Place_With_Caption(Button_Stop, *this, 264, 340, 75, 25, "Stop");
   Place_With_Caption(Button_Exit, *this, 350, 340, 75, 25, "Exit");
+  Place_With_Caption(Label_No_Data, *this, 8, 322, 417, 16);
   Button_Exit.Is_Cancel = true;
   Button_Exit.Modal_Result = ctl::mrCancel;
 
@@ -245,6 +247,7 @@ void TForm_LCMeter::FormShow() {
 
   Memo_Info.Clear();
   Label_Z.Set_Caption("...");
+  Label_No_Data.Set_Caption("");
   Memo_Info.Add("LC METER");
 
   Set_Test_Frequencies();

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "acquisition/frame_wait.h"
 #include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
@@ -36,6 +37,7 @@ class TForm_LCMeter : public ctl::Form {
   ctl::Button Button_Start{"Button_Start"};
   ctl::Button Button_Stop{"Button_Stop"};
   ctl::Button Button_Exit{"Button_Exit"};
+  ctl::Label Label_No_Data{"Label_No_Data"};  // says so while a sweep gets no frames
 
   void FormShow();
   void Button_ClbrClick();
@@ -47,6 +49,9 @@ class TForm_LCMeter : public ctl::Form {
 
   // Button_Clbr's enabled state, taken from Device_Connected when the dialog is shown.
   uint8_t Clbr_Allowed = 0;
+
+ private:
+  Frame_Wait no_data_wait_;
 };
 
 extern TForm_LCMeter* Form_LCMeter;

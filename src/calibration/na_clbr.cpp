@@ -27,7 +27,9 @@ std::string Save_Caption() { return Clbr_Tr("Save NA Calibration", "Сохран
 
 }  // namespace
 
-TForm_NA_Calibration::TForm_NA_Calibration() : ctl::Form("Form_NA_Calibration") {
+TForm_NA_Calibration::TForm_NA_Calibration()
+    : ctl::Form("Form_NA_Calibration"),
+      no_data_wait_([] { return Na_Clbr_Run != 0; }, [this](int32_t seconds) { No_Data(seconds); }) {
   Set_Caption("NA Calibration");
   Set_Client_Size(410, 200);
   for (ctl::Control* c : std::initializer_list<ctl::Control*>{
@@ -98,6 +100,13 @@ void TForm_NA_Calibration::Button_ResponseClick() {
     Na_Clbr_Result = 0;
   }
   Na_Clbr_Show_Info(*this);
+}
+
+void TForm_NA_Calibration::No_Data(int32_t seconds) {
+  if (seconds > 0)
+    Label_Resp.Set_Caption(No_Data_Text(seconds));
+  else
+    Na_Clbr_Show_Info(*this);
 }
 
 void Na_Clbr_Step(TForm_NA_Calibration& form) {

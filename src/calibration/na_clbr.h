@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/frame_wait.h"
 #include "acquisition/global.h"
 #include "calibration/analyser_clbr_sweep.h"
 #include "calibration/services.h"
@@ -45,6 +46,11 @@ class TForm_NA_Calibration : public ctl::Form {
   void CheckBox_NA_m20_dBClick();
   void Button_SaveClick();
   void Button_LoadClick();
+
+ private:
+  // While the reference sweep gets no frames, Label_Resp says so.
+  void No_Data(int32_t seconds);
+  Frame_Wait no_data_wait_;
 };
 
 extern TForm_NA_Calibration* Form_NA_Calibration;

@@ -116,7 +116,8 @@ std::array<ctl::Edit*, 5> TForm_CLBR::Point_Edits() {
   return {&Edit_FPnt_1, &Edit_FPnt_2, &Edit_FPnt_3, &Edit_FPnt_4, &Edit_FPnt_5};
 }
 
-TForm_CLBR::TForm_CLBR() : ctl::Form("Form_CLBR") {
+TForm_CLBR::TForm_CLBR()
+    : ctl::Form("Form_CLBR"), no_data_wait_([] { return Sys_Clbr_ADC_Step != 0; }, No_Data_Line(Label_No_Data)) {
   Set_Client_Size(1008, 486);
   Build();
   Apply_Captions();
@@ -252,6 +253,7 @@ void TForm_CLBR::Build() {
   ScrollBar_FREQ_ADJ.On_Scroll = [this](ctl::Scroll_Code, int&) { Button_Cancel.Set_Focus(); };
   ScrollBar_DAC_CORR.On_Change = [this] { ScrollBar_DAC_CORRChange(); };
 
+  place(Label_No_Data, *this, 8, 454, 816, 18);
   place(Button_OK, *this, 832, 450, 80, 26);
   place(Button_Cancel, *this, 920, 450, 80, 26);
   ctl::Make_Dialog_Buttons(Button_OK, Button_Cancel);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/frame_wait.h"
 #include "platform/ctl/controls.h"
 
 class TForm_CLBR : public ctl::Form {
@@ -75,6 +76,8 @@ class TForm_CLBR : public ctl::Form {
       SpeedButton_Thresh_3{"SpeedButton_Thresh_3"};
   ctl::Label Label_D1{"Label_D1"}, Label_D2{"Label_D2"}, Label_D3{"Label_D3"}, Label_D4{"Label_D4"};
 
+  ctl::Label Label_No_Data{"Label_No_Data"};  // says so while the ADC calibration gets no frames
+
   // The eighteen test buttons in their numbering (index 0 is button 1).
   std::array<ctl::Speed_Button*, 18> Test_Buttons();
   // The thirteen trim scroll bars in the order of the record's bytes 8..20.
@@ -125,6 +128,7 @@ class TForm_CLBR : public ctl::Form {
   std::array<uint8_t, 13> adc_trims_before_{};
   std::array<int16_t, 5> freq_points_before_{};
   bool in_message_ = false;  // a stop message is on the screen: the timer waits
+  Frame_Wait no_data_wait_;
 };
 
 extern TForm_CLBR* Form_CLBR;

@@ -184,6 +184,8 @@ void Lay_Out(TForm_ZeroCalibrate& form, bool debug) {
   form.Button_Cancel.Set_Bounds(288, y + 30, 80, 26);
 }
 
+std::string Please_Wait() { return Tr("Calibration, please wait...", "Калибровка, подождите..."); }
+
 void Show_Failed(TForm_ZeroCalibrate& form) {
   form.Label_Info.Set_Caption(Tr("Calibration failed.", "Калибровка не удалась."));
   form.ProgressBar_ZeroClbr.Set_Position(0);
@@ -211,7 +213,9 @@ void Zero_Clbr_Take_Frame(const Frame_Record& info) {
   Last_Frame.spread[1] = info.A2_Spread();
 }
 
-TForm_ZeroCalibrate::TForm_ZeroCalibrate() : ctl::Form("Form_ZeroCalibrate") {
+TForm_ZeroCalibrate::TForm_ZeroCalibrate()
+    : ctl::Form("Form_ZeroCalibrate"),
+      no_data_wait_([] { return Taking_Frames.load(); }, [this](int32_t seconds) { No_Data(seconds); }) {
   Set_Caption("Zero Calibrate");
   ctl::Place(Label_Info, *this, 12, 12, 356, 34);
   ctl::Place(Label_D, *this, 12, 50, 356, 44);
@@ -245,6 +249,13 @@ void TForm_ZeroCalibrate::FormShow() {
   }
   Lay_Out(*this, Debug_Mode != 0);
   if (Debug_Mode) Label_D.Set_Caption(Zero_Clbr_Debug_Text(Zero_Clbr_Block, Type_Bit1 != 0));
+}
+
+void TForm_ZeroCalibrate::No_Data(int32_t seconds) {
+  if (seconds > 0)
+    Label_Info.Set_Caption(No_Data_Text(seconds));
+  else if (Taking_Frames)
+    Label_Info.Set_Caption(Please_Wait());
 }
 
 void TForm_ZeroCalibrate::Button_CancelClick() {
@@ -302,7 +313,7 @@ bool Zero_Calibrate_Step(TForm_ZeroCalibrate& form, double& mean_a1, double& mea
 void TForm_ZeroCalibrate::Button_StartClick() {
   Button_Start.Set_Enabled(false);
   Button_OK.Set_Enabled(false);
-  Label_Info.Set_Caption(Tr("Calibration, please wait...", "Калибровка, подождите..."));
+  Label_Info.Set_Caption(Please_Wait());
   ProgressBar_ZeroClbr.Set_Position(0);
   if (Debug_Mode) Label_D.Set_Caption("...");
   Set_Up_Acquisition();

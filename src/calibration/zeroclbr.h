@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/frame_wait.h"
 #include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
@@ -47,6 +48,11 @@ class TForm_ZeroCalibrate : public ctl::Form {
   void FormShow();
   void Button_StartClick();
   void Button_CancelClick();
+
+ private:
+  // While a measurement gets no frames, Label_Info says so instead of asking to wait.
+  void No_Data(int32_t seconds);
+  Frame_Wait no_data_wait_;
 };
 
 extern TForm_ZeroCalibrate* Form_ZeroCalibrate;

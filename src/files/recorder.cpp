@@ -15,6 +15,7 @@
 #include "files/file_dialogs.h"
 #include "files/raw_export.h"
 #include "files/safe_file.h"
+#include "main_window/model/mfrm.h"
 #include "main_window/services.h"
 #include "platform/numbers.h"
 
@@ -165,10 +166,13 @@ void Recorder_Write_Txt(TForm_Recorder& form) {
 
 // ---- the dialog --------------------------------------------------------------------------------
 
-TForm_Recorder::TForm_Recorder() : ctl::Form("Form_Recorder") {
+TForm_Recorder::TForm_Recorder()
+    : ctl::Form("Form_Recorder"),
+      no_data_wait_([] { return Rec_Active != 0; }, [this](int32_t seconds) { No_Data(seconds); }) {
   Set_Client_Size(420, 330);
   for (ctl::Control* c : std::initializer_list<ctl::Control*>{&Memo_Info, &Edit_File, &Button_File, &Button_Start,
-                                                              &Button_Stop, &Button_Exit, &Label_Size})
+                                                              &Button_Stop, &Button_Exit, &Label_Size,
+                                                              &Label_No_Data})
     c->Set_Parent(this);
   Memo_Info.Set_Bounds(8, 8, 404, 196);
   Edit_File.Set_Bounds(8, 212, 322, 24);
@@ -176,6 +180,7 @@ TForm_Recorder::TForm_Recorder() : ctl::Form("Form_Recorder") {
   Button_File.Set_Bounds(338, 211, 74, 26);
   Label_Size.Set_Bounds(8, 246, 404, 20);
   Label_Size.Bold = true;
+  Label_No_Data.Set_Bounds(8, 268, 404, 18);
   Button_Start.Set_Bounds(8, 290, 96, 28);
   Button_Stop.Set_Bounds(112, 290, 96, 28);
   Button_Exit.Set_Bounds(316, 290, 96, 28);
@@ -190,6 +195,8 @@ TForm_Recorder::TForm_Recorder() : ctl::Form("Form_Recorder") {
   Timer1.On_Timer = [this] { Timer1Timer(); };
   On_Show = [this] { FormShow(); };
   On_Close_Query = [this](bool& can_close) { FormCloseQuery(can_close); };
+  On_State_Change = [this] { FormStateChange(); };
+  Minimize_Box = true;
   Set_Captions();
 }
 
@@ -217,6 +224,8 @@ void TForm_Recorder::FormShow() {
   Rec_Samples = 0;
   Shown_Flag = 0;
   Start_Time = Last_Time = Recorder_Now();
+  No_Data_Seconds = 0;
+  Label_No_Data.Set_Caption("");
   Recorder_Info_Text(*this);
   Timer1.Set_Timer_Enabled(true);
 }
@@ -263,6 +272,7 @@ void TForm_Recorder::Button_StartClick() {
   Rec_Sample_Bytes = Recorder_Info_Text(*this);
   Rec_Active = 1;
   Start_Time = Last_Time = Recorder_Now();
+  No_Data_Seconds = 0;
   Shown_Flag = 1;
   Set_Buttons(true);
   Button_Stop.Set_Focus();
@@ -274,6 +284,7 @@ void TForm_Recorder::End_Recording() {
   std::string reason;
   const bool closed = Close_Recording(reason);
   Set_Buttons(false);
+  End_No_Data();
   Memo_Info.Add(Lang_Text("Stop recording = ", "Конец записи = ") + Date_Time_Text(Last_Time));
   if (!closed) {
     Memo_Info.Add(Lang_Text("The end of the recording may be missing: ", "Конец записи мог не сохраниться: ") + reason);
@@ -309,6 +320,7 @@ void TForm_Recorder::Write_Failed() {
   Rec_Write_Failed = 0;
   Last_Time = Recorder_Now();
   Set_Buttons(false);
+  End_No_Data();
   Memo_Info.Add(Lang_Text("Stop recording = ", "Конец записи = ") + Date_Time_Text(Last_Time));
   Memo_Info.Add(Lang_Text("Recording stopped by a write error: ", "Запись остановлена из-за ошибки записи: ") +
                 Rec_Write_Error);
@@ -317,6 +329,34 @@ void TForm_Recorder::Write_Failed() {
                Lang_Text("\r\nRecording stopped. The file keeps what was written before the error.",
                          "\r\nЗапись остановлена. Файл содержит данные, записанные до ошибки."));
   Recorder_Write_Txt(*this);
+}
+
+void TForm_Recorder::FormStateChange() {
+  if (!MFrm) return;
+  TMFrm& main = *MFrm;
+  if (State() == ctl::Window_State::Minimized) {
+    if (main.State() == ctl::Window_State::Minimized) return;
+    main_state_ = main.State();
+    main.Set_State(ctl::Window_State::Minimized);
+  } else if (main.State() == ctl::Window_State::Minimized) {
+    main.Set_State(main_state_);
+  }
+}
+
+void TForm_Recorder::No_Data(int32_t seconds) {
+  if (seconds == 0) return End_No_Data();
+  if (No_Data_Seconds == 0) No_Data_Since = Recorder_Now() - std::chrono::seconds(seconds);
+  No_Data_Seconds = seconds;
+  Label_No_Data.Set_Caption(No_Data_Text(seconds));
+}
+
+void TForm_Recorder::End_No_Data() {
+  Label_No_Data.Set_Caption("");
+  if (No_Data_Seconds == 0) return;
+  Memo_Info.Add(Lang_Text("No data from device = ", "Нет данных от устройства = ") +
+                Recorder_Duration_Text(std::chrono::seconds(No_Data_Seconds)) + Lang_Text(" since ", " с ") +
+                Date_Time_Text(No_Data_Since));
+  No_Data_Seconds = 0;
 }
 
 void TForm_Recorder::Timer1Timer() {

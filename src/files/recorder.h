@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "acquisition/frame_wait.h"
 #include "platform/ctl/controls.h"
 
 using Recorder_Clock = std::chrono::system_clock;
@@ -34,10 +35,14 @@ class TForm_Recorder : public ctl::Form {
   ctl::Button Button_File{"Button_File"}, Button_Start{"Button_Start"}, Button_Stop{"Button_Stop"},
       Button_Exit{"Button_Exit"};
   ctl::Label Label_Size{"Label_Size"};
+  ctl::Label Label_No_Data{"Label_No_Data"};  // says so while a recording gets no frames
   ctl::Timer Timer1{"Timer1"};
 
   uint8_t Shown_Flag = 0;  // a recording was started since the dialog was shown or the file chosen
   Recorder_Clock::time_point Start_Time{}, Last_Time{};
+  // The silence going on in the recording: its seconds as last reported (0: none) and its start.
+  int32_t No_Data_Seconds = 0;
+  Recorder_Clock::time_point No_Data_Since{};
 
   void FormShow();
   void Button_FileClick();
@@ -46,6 +51,9 @@ class TForm_Recorder : public ctl::Form {
   // Closing while recording asks as Stop does; No keeps the dialog open and the recording on.
   void FormCloseQuery(bool& can_close);
   void Timer1Timer();
+  // The recorder's window stands for the whole program: minimising it minimises the main
+  // window as well, and restoring it brings the main window back as it was.
+  void FormStateChange();
 
  private:
   void Set_Captions();
@@ -55,6 +63,13 @@ class TForm_Recorder : public ctl::Form {
   void End_Recording();
   // A write of the redraw failed: the recording has already stopped; tell the user.
   void Write_Failed();
+  // The supervisor's report of a silence (seconds without a frame, 0 when it is over).
+  void No_Data(int32_t seconds);
+  // The silence is over, or the recording is: the description keeps how long it lasted.
+  void End_No_Data();
+
+  ctl::Window_State main_state_ = ctl::Window_State::Normal;  // the main window's before minimising
+  Frame_Wait no_data_wait_;
 };
 
 extern TForm_Recorder* Form_Recorder;

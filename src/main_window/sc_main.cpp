@@ -7,6 +7,7 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/fpga_image.h"
+#include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
@@ -43,6 +44,19 @@
 TMFrm* MFrm = nullptr;
 uint8_t First_Paint = 1;
 
+namespace {
+
+// The start-up's clear of both trace sets is done at once, not asked of the worker: the worker's
+// first redraw comes only after the first paint, and would wipe what a file opened by then
+// (named on the command line, handed over or dropped) has put on show.
+void Clear_Trace_Sets() {
+  Worker_Pause pause(Scope_Thread);
+  Clear_Live_Set();
+  Clear_BG_Set();
+}
+
+}  // namespace
+
 TMFrm::TMFrm() {
   Wake_Event_Init(Thread_Wake_Event);
   Scope_Thread.Set_Waker([] { Wake_Event_Set(Thread_Wake_Event); });
@@ -76,8 +90,7 @@ TMFrm::TMFrm() {
   }
   Debug_Mode = Menu_Debug.Checked();
   Low_V_Div = Menu_Low_V_Div.Checked();
-  Clear_Live_Data = 1;
-  Clear_BG_Data = 1;
+  Clear_Trace_Sets();
 
   Attach_Interface_Handlers(*this);
   Attach_Run_Button_Handlers(*this);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "acquisition/frame_wait.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
@@ -21,7 +22,6 @@ uint8_t Warn_Low_Supply, Warn_Sys_Clbr, Warn_Zero_Clbr;
 namespace {
 
 constexpr int32_t Low_Supply_mV = 4400;
-constexpr int32_t Watchdog_Limit_s = 8;
 
 Awg_File_Watch Watch;
 
@@ -142,7 +142,7 @@ bool Awg_File_Watch::Changed(const std::string& file, int64_t new_age) {
 Recovery_Case Choose_Recovery_Case() {
   Probe_Link();
   if (Usb_Status != 0 && Device_Connected) return Recovery_Case::Link_Lost;
-  if (Watchdog_Seconds > Watchdog_Limit_s) return Recovery_Case::Power_Failure;
+  if (Watchdog_Seconds > Watchdog_Limit_Seconds) return Recovery_Case::Power_Failure;
   if (Flash_Failure && Device_Connected) return Recovery_Case::Flash_Failure;
   if (Usb_Error) return Recovery_Case::Fpga_Failure;
   return Recovery_Case::None;
@@ -183,6 +183,7 @@ void Timer1Timer(TMFrm& form) {
   if (form.Closed) return;
   Latch_Link_Statistics();
   Count_Watchdog();
+  Frame_Waits_Tick();  // a tool that waits for frames learns that none come
   Count_Down_Awg_Message();
   Redraw_Req = 1;
   if (Single_Instance_Event.Is_Set()) return;

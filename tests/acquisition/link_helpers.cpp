@@ -26,7 +26,8 @@ const char* const Options[] = {"KORVIX_SIM_DEVICES", "KORVIX_SIM_TYPE",   "KORVI
                                "KORVIX_SIM_A1_HZ",   "KORVIX_SIM_ROTATE",  "KORVIX_SIM_GARBLE",
                                "KORVIX_SIM_D1_UART", "KORVIX_SIM_ANALYSER", "KORVIX_SIM_LC",
                                "KORVIX_SIM_ZERO",    "KORVIX_SIM_ANALOG_OPEN", "KORVIX_SIM_REF_PPM",
-                               "KORVIX_SIM_FLASH",   "KORVIX_SIM_ADC",     "KORVIX_SIM_TEST_CABLE"};
+                               "KORVIX_SIM_FLASH",   "KORVIX_SIM_ADC",     "KORVIX_SIM_TEST_CABLE",
+                               "KORVIX_SIM_CONTROL"};
 }
 
 void Use_Library(const char* path) { setenv("KORVIX_D2XX", path, 1); }

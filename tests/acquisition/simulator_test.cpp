@@ -339,6 +339,17 @@ TEST_F(Simulator, GoodSettingsCutTheFrameInTransmissionAndAcknowledgeFirst) {
     }
 }
 
+// An instrument whose acquisition hangs: it answers and acknowledges, but sends no data frame.
+TEST_F(Simulator, NoFramesFaultKeepsTheHeartbeatAndTheAcknowledgesButSendsNoFrame) {
+  link_test::Set_Option("KORVIX_SIM_FAULT", "noframes");
+  Start();
+  link_test::Send_Settings(link_test::Oscillogram_Settings(1, N, K));
+  const std::vector<Packet> p = Packets(N, 200000);
+  ASSERT_GE(p.size(), 3u);
+  EXPECT_EQ(p[0].Kind(), status::Kind_Ack);
+  for (const Packet& q : p) EXPECT_TRUE(q.Is_Status() && q.crc_ok);
+}
+
 TEST_F(Simulator, FaultOptions) {
   struct Case {
     const char* fault;

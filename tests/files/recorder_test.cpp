@@ -187,6 +187,25 @@ TEST_F(Recorder, AWriteThatFailsStopsTheRecordingAndTheDescriptionSaysWhatTheFil
   form->Timer1.Fire();  // told once
 }
 
+// The recorder's window stands for the program: the desktop minimising it minimises the main
+// window too, and restoring it brings the main window back as it was.
+TEST_F(Recorder, MinimisingItsWindowMinimisesTheWholeProgram) {
+  using ctl::Window_State;
+  EXPECT_TRUE(form->Minimize_Box);
+  for (const Window_State main_before : {Window_State::Normal, Window_State::Maximized}) {
+    f->Set_State(main_before);
+    form->User_Set_State(Window_State::Minimized);
+    EXPECT_EQ(f->State(), Window_State::Minimized);
+    form->User_Set_State(Window_State::Normal);
+    EXPECT_EQ(f->State(), main_before);
+  }
+  // The main window restored first (the desktop brings its blocking dialog back after it).
+  form->User_Set_State(Window_State::Minimized);
+  f->User_Set_State(Window_State::Normal);
+  form->User_Set_State(Window_State::Normal);
+  EXPECT_EQ(f->State(), Window_State::Normal);
+}
+
 }  // namespace
 
 // The redraw fell behind and frame processing found the staging full: the samples before the

@@ -72,23 +72,18 @@ double Value_With_Prefix(const std::string& text, const std::string& key) {
 TEST_F(Files_Link, TheRecorderStreamsTheSimulatorsSineIntoAFileItsDescriptionExplains) {
   link_test::Set_Option("KORVIX_SIM_A1_HZ", "7");
   Connect();
-  f->SpeedButton_100mS.User_Click();   // roll mode
-  f->SpeedButton_Trig_On.User_Click();  // no trigger
   ui.Expect_Box("Binary Recorder", "Run 0.1 .. 1000 S/Div. On A1. Disable Trigger.");
-  f->Menu_Recorder.User_Click();        // not running yet
-  Lang_Russian = 1;                     // the same instructions in Russian
+  f->Menu_Recorder.User_Click();  // not running yet
+  Lang_Russian = 1;               // the same instructions in Russian
   ui.Expect_Box("Двоичный самописец",
                 "Запустите развертку 0.1 .. 1000 S/Div. Включите канал A1. Отключите синхронизацию.");
   f->Menu_Recorder.User_Click();
   Lang_Russian = 0;
-  f->SpeedButton_Run.User_Click();
-  ASSERT_TRUE(Run_Until([] { return Frames_Good >= 2; }));
+  Run_In_Roll_Mode();
 
   const std::string bin = (ini_dir.path / "a1.bin").string();
   ui.Expect_Modal("Form_Recorder", [&] {
-    TForm_Recorder& r = *Form_Recorder;
-    r.Edit_File.Set_Text(bin);
-    r.Button_Start.User_Click();
+    TForm_Recorder& r = Start_Recording(bin);
     ASSERT_EQ(Rec_Active.load(), 1);
     Frames_Good = 0;
     ASSERT_TRUE(Run_Until([] { return Frames_Good >= 40; }, 4000));

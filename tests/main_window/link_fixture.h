@@ -4,12 +4,15 @@
 // thread, which plays the GUI thread too; pump_ serves a real worker when a test starts it.
 #pragma once
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "acquisition/global.h"
 #include "acquisition/link_helpers.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/usb_func.h"
+#include "files/recorder.h"
 #include "files/temp_dir.h"
 #include "main_window/main_window_fixture.h"
 #include "main_window/model/busy.h"
@@ -72,8 +75,31 @@ class Main_Window_Link : public Main_Window_Test {
     Pull_Cable();
     link_test::Set_Option("KORVIX_SIM_DEVICES", "");
   }
+  // Running in roll mode without trigger, as the recorder wants it, and frames coming.
+  void Run_In_Roll_Mode() {
+    f->SpeedButton_100mS.User_Click();
+    f->SpeedButton_Trig_On.User_Click();
+    f->SpeedButton_Run.User_Click();
+    ASSERT_TRUE(Run_Until([] { return Frames_Good >= 2; }));
+  }
+  // In the recorder's window: starts recording into `path`.
+  static TForm_Recorder& Start_Recording(const std::string& path) {
+    TForm_Recorder& r = *Form_Recorder;
+    r.Edit_File.Set_Text(path);
+    r.Button_Start.User_Click();
+    return r;
+  }
   // One second of the supervisor.
   void Tick() { f->Timer1.Fire(); }
+
+  // Switches the simulator's faults through its control file: while the instrument runs, and
+  // at every later open. The file is replaced whole, so that it is never read half written.
+  void Switch_Faults(const char* faults) {
+    const std::string control = (ini_dir.path / "faults").string(), next = control + ".new";
+    link_test::Set_Option("KORVIX_SIM_CONTROL", control.c_str());
+    std::ofstream(next) << faults << "\n";
+    ASSERT_EQ(std::rename(next.c_str(), control.c_str()), 0);
+  }
 
   // Serves a real worker until `done` holds.
   bool Pump_Until(const std::function<bool()>& done) { return pump_.Pump_Until(done); }

@@ -6,32 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 
 #include "acquisition/global.h"
 #include "link_fixture.h"
 
 namespace {
 
-class Recovery : public Main_Window_Link {
- protected:
-  void SetUp() override {
-    Main_Window_Link::SetUp();
-    control_ = (ini_dir.path / "faults").string();
-    setenv("KORVIX_SIM_CONTROL", control_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("KORVIX_SIM_CONTROL");
-    Main_Window_Link::TearDown();
-  }
-  // Replaces the control file whole, so that the simulator never reads it half written.
-  void Switch_Faults(const char* faults) {
-    const std::string next = control_ + ".new";
-    std::ofstream(next) << faults << "\n";
-    ASSERT_EQ(std::rename(next.c_str(), control_.c_str()), 0);
-  }
-  std::string control_;
-};
+using Recovery = Main_Window_Link;
 
 struct Code_Case {
   const char* fault;
@@ -106,7 +88,7 @@ TEST_F(Recovery, ControlFileSwitchesFaultsWhileTheInstrumentRuns) {
   Switch_Faults("");
   ASSERT_TRUE(Run_Until([] { return Flash_Failure == 0; }));
   link_test::Set_Option("KORVIX_SIM_FAULT", "flash");
-  std::remove(control_.c_str());
+  std::remove(getenv("KORVIX_SIM_CONTROL"));
   Connect();  // the environment is read at the open
   ASSERT_TRUE(Run_Until([] { return Flash_Failure == 1; }));
 }

@@ -2,10 +2,12 @@
 // headless against the UI fake.
 #include <gtest/gtest.h>
 
+#include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
 #include "calibration/clbr_records.h"
+#include "files/temp_dir.h"
 #include "main_window/korvix.h"
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
@@ -13,6 +15,8 @@
 #include "main_window/sc_main.h"
 #include "main_window/sel_lng.h"
 #include "support/fake_ui.h"
+#include "support/shot_file.h"
+#include "support/test_dispatcher.h"
 
 namespace {
 
@@ -63,10 +67,25 @@ TEST_F(Program_Start, ConstructorSetsDefaultsAndHidesDebugItemsWithoutSysDebug) 
   EXPECT_FALSE(MFrm->Menu_Debug.Visible());
   EXPECT_FALSE(MFrm->Menu_Debug.Checked());
   EXPECT_EQ(Debug_Mode, 0);
-  EXPECT_EQ(Clear_Live_Data.load(), 1);
-  EXPECT_EQ(Clear_BG_Data.load(), 1);
   EXPECT_EQ(Last_Dir, "/opt/korvix/");
   EXPECT_TRUE(Single_Instance_Event.Is_Set());  // busy until the first paint is done
+}
+
+TEST_F(Program_Start, ConstructorClearsBothTraceSetsAtOnce) {
+  Trace_Buffers.Min(Channel::A1)[0] = 0;
+  BG_Trace_Buffers.Max(Channel::D4)[7] = 0;
+  Acq_Frame_Info.Set_Acq_Frame_Points(100);
+  BG_Acq_Frame_Info.Set_Acq_Frame_Points(100);
+  File_View = 1;
+  BG_File_View = 1;
+  Start("korvix");
+  EXPECT_EQ(Trace_Buffers.Min(Channel::A1)[0], No_Sample);
+  EXPECT_EQ(BG_Trace_Buffers.Max(Channel::D4)[7], No_Sample);
+  EXPECT_EQ(Acq_Frame_Info.Acq_Frame_Points(), 0);
+  EXPECT_EQ(BG_Acq_Frame_Info.Acq_Frame_Points(), 0);
+  EXPECT_EQ(File_View + BG_File_View, 0);
+  // Nothing is left for the worker's first redraw, which comes after files opened at start.
+  EXPECT_EQ(Clear_Live_Data.load() + Clear_BG_Data.load(), 0);
 }
 
 TEST_F(Program_Start, FirstPaintAsksTheLanguageOnceAndThenGoesIdle) {
@@ -149,4 +168,40 @@ TEST_F(Program_Start, ClosingWithoutInstrumentDoesNotTouchTheDriver) {
   EXPECT_FALSE(Receive_Handover(1, "/data/run0/shot.kvd").taken) << "a closing window takes no file";
   Scope_Thread.Stop();
   EXPECT_FALSE(Scope_Thread.Running());
+}
+
+// A data file opened at start, named on the command line or dropped before the worker's first
+// redraw, is still on show after that redraw: front, background, the settings beside it and the
+// file names in the caption.
+TEST_F(Program_Start, ADataFileOpenedAtStartStaysOnShow) {
+  Temp_Dir dir;
+  const std::string shot = Write_Shot(dir.path);
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "named on the command line");
+    Test_Dispatcher pump;
+    Install_Gui_Dispatcher(&pump);
+    Start("korvix", dropped ? std::vector<std::string>{} : std::vector<std::string>{shot});
+    ui.Expect_Modal("Form_Sel_Lng");
+    MFrm->FormPaint();
+    if (dropped) Receive_Drop(shot);
+    const uint32_t drawn = Redraw_Count;
+    ASSERT_TRUE(pump.Pump_Until([drawn] { return Redraw_Count != drawn; }));
+
+    EXPECT_EQ(File_View.load(), 1);
+    EXPECT_EQ(BG_File_View.load(), 1);
+    for (const int i : {0, Shot_Points / 2, Shot_Points - 1}) {
+      EXPECT_EQ(Trace_Buffers.Min(Channel::A1)[i], Shot_Code(i)) << i;
+      EXPECT_EQ(BG_Trace_Buffers.Max(Channel::A2)[i], Shot_Code(i)) << i;
+    }
+    EXPECT_EQ(Acq_Frame_Info.Analog_Count(), Shot_Points);
+    EXPECT_EQ(BG_Acq_Frame_Info.Analog_Count(), Shot_Points);
+    EXPECT_EQ(MFrm->ScrollBar_X_POS.Position(), Shot_View_Position);
+    EXPECT_EQ(bgD_Zero, 1);
+    EXPECT_TRUE(MFrm->Menu_BG_View.Checked());
+    EXPECT_NE(MFrm->Caption().find(" - shot.kvd  //  shot_BG.kvd"), std::string::npos) << MFrm->Caption();
+
+    Scope_Thread.Stop();
+    Install_Gui_Dispatcher(nullptr);
+    Destroy_All_Forms();
+  }
 }

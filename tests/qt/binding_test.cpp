@@ -166,6 +166,38 @@ TEST(QtBinding, ModalFormsEndWithTheirButtonsResultOrCancel) {
   EXPECT_EQ(qtb::Run_Modal(d), mrCancel);
 }
 
+// The desktop minimising or restoring a window reaches the model and its handler; a dialog
+// that blocks the main window comes back with it; a border that offers minimise shows it.
+TEST(QtBinding, WindowStatesReachTheModelAndABlockingDialogComesBackWithItsMainWindow) {
+  Test_App();
+  Scope_Form main;
+  Ok_Dialog d;
+  d.Minimize_Box = true;
+  int changes = 0;
+  d.On_State_Change = [&] {
+    ++changes;
+    if (d.State() == Window_State::Minimized) main.Set_State(Window_State::Minimized);
+  };
+  QWidget* mw = qtb::Window_Of(main);
+  mw->show();
+  QTimer::singleShot(0, [&] {
+    QWidget* dw = qtb::Window_Of(d);
+    EXPECT_TRUE(dw->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    dw->setWindowState(Qt::WindowMinimized);  // the desktop minimises the dialog
+    EXPECT_EQ(d.State(), Window_State::Minimized);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(mw->isMinimized()) << "what the handler did shows";
+    mw->setWindowState(Qt::WindowNoState);  // the desktop restores the main window
+    EXPECT_EQ(main.State(), Window_State::Normal);
+    EXPECT_FALSE(dw->isMinimized());
+    EXPECT_EQ(d.State(), Window_State::Normal);
+    EXPECT_EQ(changes, 2);
+    Widget<QPushButton>(d.ok)->click();
+  });
+  EXPECT_EQ(qtb::Run_Modal(d), mrOk);
+  mw->hide();
+}
+
 namespace {
 
 double Mean_Lightness(const QImage& image) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/shot_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,7 +52,10 @@ class Program : public ::testing::Test {
         setenv("KORVIX_D2XX", driver, 1);
       else
         unsetenv("KORVIX_D2XX");
-      std::vector<char*> argv{const_cast<char*>(KORVIX_PROGRAM)};
+      // Started as if installed in the test's folder: what it writes beside itself (the
+      // generator program's listing) stays there.
+      std::string self = dir_ + "/korvix";
+      std::vector<char*> argv{self.data()};
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(KORVIX_PROGRAM, argv.data());
@@ -152,4 +157,31 @@ TEST_F(Program, SigtermWhileTheInstrumentRunsClosesCleanly) {
     }
   }
   EXPECT_TRUE(closed_while_running) << "the instrument never reported within the waits";
+}
+
+// A data file named on the command line, as a file manager opens one, stays on show. What the
+// window shows reaches the INI at close: the view position that the settings file beside the
+// data file asks for is kept only while a record of that many samples is on show (the painter
+// puts it back to 0 for an empty one), and the background's logic slot is kept only while the
+// background set was not cleared after the load.
+TEST_F(Program, ADataFileNamedOnTheCommandLineStaysOnShow) {
+  std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
+  const std::string shot = Write_Shot(dir_);
+  const pid_t p = Start({shot});
+  ASSERT_TRUE(Wait_Listening());
+  // A generator program is taken only once the start-up is over; it leaves the traces alone.
+  const std::string probe = dir_ + "/probe.kvg";
+  std::ofstream(probe) << "start: OUT 2048\nJMP start\n";
+  int code = -1;
+  for (int attempt = 0; attempt < 100 && code != 0; ++attempt) {
+    code = Wait_Exit(Start({probe}), 10s);
+    if (code != 0) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(code, 0);
+  std::this_thread::sleep_for(1500ms);  // a supervisor tick redraws what is on show
+  kill(p, SIGTERM);
+  ASSERT_EQ(Wait_Exit(p, 10s), 0);
+  const std::string ini = Read_Ini();
+  EXPECT_NE(ini.find("X_Pos=" + std::to_string(Shot_View_Position) + "\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("bgD_Zero=1\r\n"), std::string::npos) << ini;
 }

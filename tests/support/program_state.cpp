@@ -1,7 +1,5 @@
 #include "support/program_state.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -212,10 +210,10 @@ Kept_Values& Start_Values() {
   return k;
 }
 
-// Takes the start-up values before the first test runs.
-class Keep_Start_Values : public ::testing::Environment {
- public:
-  void SetUp() override {
+}  // namespace
+
+void Keep_Program_Globals() {
+  static const bool kept = [] {
     Kept_Values& k = Start_Values();
     Keep_Main_Window_Model(k);
     Keep_Acquisition(k);
@@ -223,11 +221,9 @@ class Keep_Start_Values : public ::testing::Environment {
     Keep_Files(k);
     Keep_Calibration(k);
     Keep_Main_Window(k);
-  }
-};
-::testing::Environment* const keep_start_values =
-    ::testing::AddGlobalTestEnvironment(new Keep_Start_Values);
+    return true;
+  }();
+  (void)kept;
+}
 
-}  // namespace
-
-void Reset_Program_Globals() { Start_Values().Restore(); }
+void Restore_Program_Globals() { Start_Values().Restore(); }

@@ -1,8 +1,18 @@
-// The program's shared globals as they were when the test program started, subsystem by
+// The program's shared globals as they were when the program started, subsystem by
 // subsystem: settings, request flags, frame records and traces, link statistics, painter and
 // layout state, calibration records and requests. A fixture calls Reset_Program_Globals first,
 // so that no test depends on what an earlier one left behind. Nothing here knows a default of
-// its own: the values are taken from the program before the first test runs.
+// its own: the values are taken from the program before anything changes them.
 #pragma once
 
+// Takes the start values: what every global holds at the first call (later calls take
+// nothing). A test program takes them before its first test runs; a fuzz entry point before
+// its first input.
+void Keep_Program_Globals();
+
+// Puts every global back to its start value.
+void Restore_Program_Globals();
+
+// A test fixture's reset: Restore_Program_Globals, with the start values taken before the
+// first test (program_state_gtest.cpp).
 void Reset_Program_Globals();

@@ -573,6 +573,12 @@ void Form::Set_State(Window_State s) {
   Changed();
 }
 
+void Form::User_Set_State(Window_State s) {
+  if (s == state_) return;
+  Set_State(s);
+  if (On_State_Change) On_State_Change();
+}
+
 void Form::Set_Style(Form_Style s) {
   if (s == style_) return;
   style_ = s;

@@ -525,6 +525,12 @@ class Form : public Container {
 
   Window_State State() const { return state_; }
   void Set_State(Window_State s);
+  // The user (or the desktop) minimised, maximised or restored the window: the view reports the
+  // new state here, and On_State_Change runs when it differs from the old one.
+  void User_Set_State(Window_State s);
+  Handler On_State_Change;
+  // The border offers a minimise button (a main window's always does).
+  bool Minimize_Box = false;
   Form_Style Style() const { return style_; }
   void Set_Style(Form_Style s);
 

@@ -266,12 +266,24 @@ class Window_Glue {
     return false;
   }
 
+  // The desktop minimised, maximised or restored the window: the model takes the new state,
+  // unless it was the model that set it.
+  void State_Changed(const QWidget* win) {
+    if (syncing) return;
+    const Qt::WindowStates s = win->windowState();
+    f_.User_Set_State(s & Qt::WindowMinimized   ? Window_State::Minimized
+                      : s & Qt::WindowMaximized ? Window_State::Maximized
+                                                : Window_State::Normal);
+  }
+
   bool syncing = false;
   int deco_w = 0, deco_h = 0;
 
  private:
   Form& f_;
 };
+
+void Restore_Minimized_Modal_Dialogs();
 
 class Key_Filter : public QObject {
  public:
@@ -327,6 +339,13 @@ class Main_Window : public QMainWindow, public Window_Glue {
     QMainWindow::showEvent(e);
     if (form().On_Activate) form().On_Activate();
   }
+  void changeEvent(QEvent* e) override {
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    State_Changed(this);
+    // A dialog that blocks the window must not stay out of sight when the window comes back.
+    if (!isMinimized()) Restore_Minimized_Modal_Dialogs();
+  }
 };
 
 class Dialog_Window : public QDialog, public Window_Glue {
@@ -361,7 +380,16 @@ class Dialog_Window : public QDialog, public Window_Glue {
     QDialog::resizeEvent(e);
     if (!syncing) form().User_Resized(width() + deco_w, height() + deco_h);
   }
+  void changeEvent(QEvent* e) override {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) State_Changed(this);
+  }
 };
+
+void Restore_Minimized_Modal_Dialogs() {
+  for (const QPointer<QWidget>& w : reg().widgets)
+    if (auto* d = dynamic_cast<Dialog_Window*>(w.data()); d && d->modal_loop && d->isMinimized()) d->showNormal();
+}
 
 QWidget* Client_Of(Form& f) {
   QWidget* w = reg().widgets.value(&f);
@@ -608,6 +636,7 @@ void Build_Window(Form& f) {
     client = mw->Client();
   } else {
     auto* dw = new Dialog_Window(f);
+    if (f.Minimize_Box) dw->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     win = dw;
     client = dw->Client();
   }

@@ -1,0 +1,57 @@
+#include "acquisition/frame_wait.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "main_window/model/settings_globals.h"
+#include "platform/ctl/controls.h"
+
+namespace {
+
+std::atomic<int32_t> Supervisor_Second{0};  // the supervisor's ticks since the start
+std::atomic<int32_t> Last_Frame_Second{0};  // the tick count when the last frame came
+
+std::vector<Frame_Wait*>& Waits() {
+  static std::vector<Frame_Wait*> waits;
+  return waits;
+}
+
+}  // namespace
+
+Frame_Wait::Frame_Wait(Waiting waiting, Report report)
+    : waiting_(std::move(waiting)), report_(std::move(report)), since_(Supervisor_Second.load()) {
+  Waits().push_back(this);
+}
+
+Frame_Wait::~Frame_Wait() { std::erase(Waits(), this); }
+
+void Frame_Wait::Tick(int32_t now, int32_t last_frame) {
+  const bool waiting = waiting_();
+  if (!waiting) since_ = now;
+  const int32_t seconds = waiting ? now - std::max(since_, last_frame) : 0;
+  if (seconds > Watchdog_Limit_Seconds) {
+    reported_ = true;
+    report_(seconds);
+  } else if (reported_) {
+    reported_ = false;
+    report_(0);
+  }
+}
+
+void Frame_Waits_Tick() {
+  const int32_t now = ++Supervisor_Second;
+  const int32_t last_frame = Last_Frame_Second.load();
+  for (Frame_Wait* w : Waits()) w->Tick(now, last_frame);
+}
+
+void Note_Frame_Received() { Last_Frame_Second = Supervisor_Second.load(); }
+
+std::string No_Data_Text(int32_t seconds) {
+  const std::string n = std::to_string(seconds);
+  return Lang_Russian ? "Нет данных от устройства " + n + " с." : "No data from device for " + n + " s.";
+}
+
+Frame_Wait::Report No_Data_Line(ctl::Label& label) {
+  return [&label](int32_t seconds) { label.Set_Caption(seconds > 0 ? No_Data_Text(seconds) : ""); };
+}
