@@ -1,10 +1,12 @@
-// What the system calibration trims, as the simulated instrument models it: the two
-// interleaved converter cores of each analog channel with their gain and offset errors, the
+// The converter and what the system calibration trims, as the simulated instrument models it:
+// the rounding of a level to the converter's codes, the two interleaved converter cores of each analog channel with their gain and offset errors, the
 // dither and its compensation, the logic inputs' thresholds, and the test cable of the system
 // calibration that carries the generator's output to A1, A2 and the logic inputs.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,15 @@ struct Adc_Model {
 };
 
 constexpr double Dither_Hz = 3.125e6;
+
+// The converter's code for a level of `code` on the 16-bit scale of the sample words: the
+// nearest code of `bits` bits (8 for a plain sample, 16 for a word of high resolution), a level
+// half way between two codes taking the upper one, clipped to 0 .. 2^bits - 1.
+inline int Converter_Code(double code, int bits) {
+  const double nearest = std::floor(code / static_cast<double>(1 << (16 - bits)) + 0.5);
+  if (!(nearest > 0)) return 0;  // below the range, or not a number
+  return static_cast<int>(std::min(nearest, static_cast<double>((1 << bits) - 1)));
+}
 
 // The uncalibrated instrument of KORVIX_SIM_ADC=model (values in README.md).
 Adc_Model Modelled_Adc_Errors();

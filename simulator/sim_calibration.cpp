@@ -86,7 +86,7 @@ double Offset_Trim_Codes(const Register_Space& r, int ch, int core) {
 
 double Dither_Codes(uint32_t frame, int ch, int64_t sample) {
   const uint64_t h = Mix(uint64_t{frame} << 40 ^ static_cast<uint64_t>(ch) << 39 ^ static_cast<uint64_t>(sample));
-  return static_cast<double>(h >> 11) * 0x1p-53 * 256;
+  return (static_cast<double>(h >> 11) * 0x1p-53 - 0.5) * 256;
 }
 
 double Reference_Error_Ppm(const Register_Space& r, const Calibration_Model& m) {

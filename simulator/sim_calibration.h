@@ -29,7 +29,7 @@ struct Calibration_Model {
   // Error of the reference oscillator in ppm at the middle adjust code (32768).
   double ref_ppm = 0;
   // The converter dithers when 0xFF42 bit 0 asks for it (the ideal instrument never does, so
-  // its samples are exactly the input's).
+  // its samples are the input's nearest codes).
   bool dither = false;
   // The converter cores, the dither tone and the logic thresholds that the system calibration
   // trims (sim_adc.h); the defaults are ideal.
@@ -56,9 +56,9 @@ double Zero_Code(const Register_Space& r, const Calibration_Model& m, int ch, ui
 constexpr double Offset_Trim_Step = 32;
 double Offset_Trim_Codes(const Register_Space& r, int ch, int core);
 
-// The converter's dither (0xFF42 bit 0): a value uniform in [0, 256) codes added before the
-// converter keeps only the high byte, so the mean of many samples is the input's true level.
-// Deterministic in its arguments.
+// The converter's dither (0xFF42 bit 0): a value uniform in [-128, 128) codes, half an 8-bit
+// step either way, added before the converter rounds to its 8-bit code, so the mean of many
+// samples is the input's true level. Deterministic in its arguments.
 double Dither_Codes(uint32_t frame, int ch, int64_t sample);
 
 // The reference oscillator's error in ppm: the model's own error plus the pull of the adjust

@@ -88,26 +88,31 @@ int Logic_Level(const Inputs& in, int d, double t) {
   return static_cast<int>((count >> d) & 1);
 }
 
-// The receiver's reading at f: the network analyser's transfer, or for a load the bridge
-// voltage whose reflection the antenna analyser reads with A1's scale and the generator's
+// What the receiver reads through a direct connection: the scale on which it reads every
+// network, so that a sweep calibrated on the through reads each network's own transfer.
+constexpr double Through_Reading = 0.5;
+
+// The transfer at f of the network connected (a through: 1); false for a load or a standard of
+// the antenna analyser.
+bool Network_Transfer(const Analyser_Response& a, double f, std::complex<double>& h) {
+  switch (a.kind) {
+    case Analyser_Response::Kind::Through: h = 1; return true;
+    case Analyser_Response::Kind::Low_Pass: h = 1.0 / std::complex<double>(1, f / a.corner_hz); return true;
+    case Analyser_Response::Kind::Model: return Load_Transfer(a.model, f, h);
+    default: return false;
+  }
+}
+
+// The receiver's reading at f: a network's transfer on the through's scale, or for a load the
+// bridge voltage whose reflection the antenna analyser reads with A1's scale and the generator's
 // amplitude; both through the front end.
 std::complex<double> Receiver_Value(const Analyser_Response& a, const Register_Space& r, double uv_per_div_a1,
                                     double f) {
-  using C = std::complex<double>;
-  C gamma;
-  switch (a.kind) {
-    case Analyser_Response::Kind::Through:
-      return Front_End_Transfer(a.front_end, {0.5, 0}, f);
-    case Analyser_Response::Kind::Low_Pass:
-      return Front_End_Transfer(a.front_end, 0.5 / C(1, f / a.corner_hz), f);
-    case Analyser_Response::Kind::Open: gamma = 1; break;
-    case Analyser_Response::Kind::Short: gamma = -1; break;
-    case Analyser_Response::Kind::Model:
-      // A network reads as its transfer on the uncalibrated amplitude scale (full scale 640/253).
-      if (Load_Transfer(a.model, f, gamma)) return Front_End_Transfer(a.front_end, gamma * (253.0 / 640.0), f);
-      if (!Load_Reflection(a.model, f, gamma)) return {};
-      break;
-  }
+  std::complex<double> h, gamma;
+  if (Network_Transfer(a, f, h)) return Front_End_Transfer(a.front_end, Through_Reading * h, f);
+  if (a.kind == Analyser_Response::Kind::Open) gamma = 1;
+  else if (a.kind == Analyser_Response::Kind::Short) gamma = -1;
+  else if (!Load_Reflection(a.model, f, gamma)) return {};
   gamma = Front_End_Reflection(a.front_end, gamma, f);
   const double ampl_mv = static_cast<double>(Reg_Read(r.data(), Reg_Gen_Ampl_mV));
   const double mv_per_unit = uv_per_div_a1 * 8 * 0.001;
@@ -170,9 +175,11 @@ class Sampler {
     return origin_ + static_cast<double>(a) * dt_;
   }
 
-  // `extra`: what the front end adds before the converter (trims, the converter's dither);
-  // `core_gain`: the gain of the converter core that takes the sample.
-  uint16_t Code(int ch, double t, double extra = 0, double core_gain = 1) const {
+  // The level channel ch brings to its converter at time t, on the 16-bit scale of the sample
+  // words (beyond 0 .. 65535 it overdrives the converter). `extra`: what the front end adds
+  // before the converter (trims, the converter's dither); `core_gain`: the gain of the converter
+  // core that takes the sample.
+  double Level(int ch, double t, double extra = 0, double core_gain = 1) const {
     const bool lc = ch == 0 && lc_.Active();
     const double uv = lc                 ? lc_.A1_uV(t)
                       : ch == 1 && awg_ ? awg_->Output_uV(r_, t)
@@ -182,7 +189,7 @@ class Sampler {
     const double code = zero_[ch] + core_gain * uv / uv_per_code_[ch] + extra +
                         (lc ? lc_.Dither_Codes(t) : 0) + Dither_Residual_Codes(r_, *adc_, ch, t);
     if (code < 0 || code > 65535) overdriven_[ch] = true;
-    return static_cast<uint16_t>(std::clamp(code, 0.0, 65535.0));
+    return code;
   }
 
   // The receiver words of the sweep point raw sample a belongs to: in-phase and quadrature.
@@ -202,21 +209,24 @@ class Sampler {
     const double trim = trim_[ch][core], g = core_gain_[ch][core];
     // The LC meter's circuit brings its own dither.
     const bool dither = dither_ && !(ch == 0 && lc_.Active());
-    if (!paired_) return Code(ch, Time_Of(a), trim + (dither ? Dither_Codes(frame_, ch, a) : 0), g) >> 8;
+    if (!paired_) {
+      const double extra = trim + (dither ? Dither_Codes(frame_, ch, a) : 0);
+      return static_cast<uint8_t>(Converter_Code(Level(ch, Time_Of(a), extra, g), 8));
+    }
     const double t = Time_Of(a);
     if (peak_) {
-      uint16_t lo = 65535, hi = 0;
+      double lo = std::numeric_limits<double>::infinity(), hi = -lo;
       for (int j = 0; j <= 8; ++j) {
-        const uint16_t c = Code(ch, t + dt_ * j / 8, trim, g);
-        lo = std::min(lo, c);
-        hi = std::max(hi, c);
+        const double level = Level(ch, t + dt_ * j / 8, trim, g);
+        lo = std::min(lo, level);
+        hi = std::max(hi, level);
       }
-      return (a & 1 ? hi : lo) >> 8;
+      return static_cast<uint8_t>(Converter_Code(a & 1 ? hi : lo, 8));
     }
     double sum = 0;
-    for (int j = 0; j < 16; ++j) sum += Code(ch, t + dt_ * (j + 0.5) / 16, trim, g);
-    const auto mean = static_cast<uint16_t>(std::lround(sum / 16));
-    return a & 1 ? mean & 0xFF : mean >> 8;
+    for (int j = 0; j < 16; ++j) sum += Converter_Code(Level(ch, t + dt_ * (j + 0.5) / 16, trim, g), 16);
+    const int mean = Converter_Code(sum / 16, 16);
+    return static_cast<uint8_t>(a & 1 ? mean & 0xFF : mean >> 8);
   }
 
   int Digital_Bit(int d, int64_t a) const {
@@ -262,8 +272,12 @@ class Sampler {
   }
 
   bool Overdriven(int ch) const { return overdriven_[ch]; }
-  // The input voltage at which channel ch reads `code`.
-  double Input_For_Code(int ch, double code) const { return (code - zero_[ch]) * uv_per_code_[ch]; }
+  // The input voltage at which channel ch's samples step up to the 8-bit trigger level `level`
+  // (half a converter step below level x 256, as the converter rounds), so that the sample
+  // after a crossing reads the level or beyond it and the one before does not.
+  double Input_For_Level(int ch, uint64_t level) const {
+    return (256.0 * static_cast<double>(level) - 128 - zero_[ch]) * uv_per_code_[ch];
+  }
   double Point_Period() const { return dt_; }
   const Awg_Player* Generator() const { return awg_; }
   const Dds_Generator* Dds() const { return dds_ ? &*dds_ : nullptr; }
@@ -298,6 +312,14 @@ struct Frame_Plan {
   int64_t start = 0;        // raw index of the streams' first sample (the ring's rotation)
 };
 
+// The input voltage of analog trigger source 0 (A1) or 1 (A2) at its level: the window's upper
+// bound for a rising edge, its lower bound for a falling one.
+double Trigger_Level_uV(const Register_Space& r, const Sampler& s, int source, bool falling) {
+  const Reg_Field level_reg = falling ? (source == 0 ? Reg_A1_Trig_Low : Reg_A2_Trig_Low)
+                                      : (source == 0 ? Reg_A1_Trig_High : Reg_A2_Trig_High);
+  return s.Input_For_Level(source, Reg(r, level_reg));
+}
+
 // First time at or after `from` when the trigger source crosses its level the chosen way;
 // negative when it never does.
 double Crossing_Time(const Register_Space& r, const Inputs& in, const Sampler& s, int source,
@@ -307,9 +329,7 @@ double Crossing_Time(const Register_Space& r, const Inputs& in, const Sampler& s
     // The generator's output through the test cable; the logic inputs do not trigger then.
     const Dds_Generator* g = s.Cable_Generator();
     if (source >= 2 || !g) return -1;
-    const Reg_Field level_reg = falling ? (source == 0 ? Reg_A1_Trig_Low : Reg_A2_Trig_Low)
-                                        : (source == 0 ? Reg_A1_Trig_High : Reg_A2_Trig_High);
-    const double uv = s.Input_For_Code(source, 256.0 * static_cast<double>(Reg(r, level_reg)));
+    const double uv = Trigger_Level_uV(r, s, source, falling);
     return g->Crossing(from, uv - Cable_Analog_uV(r, g, from) + g->Output_uV(from), !falling);
   }
   if (source == 2 && in.uart.baud > 0 && !in.uart.words.empty()) {
@@ -334,20 +354,11 @@ double Crossing_Time(const Register_Space& r, const Inputs& in, const Sampler& s
     return offset + std::ceil((from - offset) / cycle) * cycle;
   }
   const bool a1 = source == 0;
-  if (!a1 && s.Generator())
-    return s.Generator()->Crossing(r, from, s.Input_For_Code(1, 256.0 * static_cast<double>(
-                                                                 Reg(r, falling ? Reg_A2_Trig_Low
-                                                                                : Reg_A2_Trig_High))),
-                                   !falling);
-  if (!a1 && s.Dds())
-    return s.Dds()->Crossing(from, s.Input_For_Code(1, 256.0 * static_cast<double>(
-                                                            Reg(r, falling ? Reg_A2_Trig_Low
-                                                                           : Reg_A2_Trig_High))),
-                             !falling);
-  const Reg_Field level_reg = falling ? (a1 ? Reg_A1_Trig_Low : Reg_A2_Trig_Low)
-                                      : (a1 ? Reg_A1_Trig_High : Reg_A2_Trig_High);
+  const double level_uv = Trigger_Level_uV(r, s, source, falling);
+  if (!a1 && s.Generator()) return s.Generator()->Crossing(r, from, level_uv, !falling);
+  if (!a1 && s.Dds()) return s.Dds()->Crossing(from, level_uv, !falling);
   const double ampl = a1 ? A1_Ampl_uV : A2_Ampl_uV;
-  const double x = s.Input_For_Code(source, 256.0 * static_cast<double>(Reg(r, level_reg))) / ampl;
+  const double x = level_uv / ampl;
   if (!(std::fabs(x) < 1)) return -1;
   const double freq = a1 ? in.a1_freq_hz : A2_Freq_Hz;
   const double phase0 = a1 ? 0 : -std::numbers::pi / 2;

@@ -42,7 +42,7 @@ struct Uart_Line {
 // What the analyser's receiver measures at the sweep frequency f (Hz).
 struct Analyser_Response {
   enum class Kind { Through, Low_Pass, Open, Short, Model } kind = Kind::Through;
-  double corner_hz = 1e6;  // Low_Pass: 0.5 / (1 + j f / corner)
+  double corner_hz = 1e6;  // Low_Pass: 1 / (1 + j f / corner)
   Load_Model model;        // Model: a known load, whose reflection against 50 ohms the antenna
                            // analyser reads, or a network (sim_loads.h)
   bool front_end = false;  // the front end adds its own errors (sim_frontend.h)

@@ -95,18 +95,20 @@ int32_t Largest_Step(const std::vector<int32_t>& v, size_t skip = SIZE_MAX) {
 // --- oscillograms -------------------------------------------------------------------------------
 
 // A1 carries a 1 V, 1 kHz sine; at 1 V/div about the middle it spans codes 32768 +- 8192. The
-// trigger on its rising pass through half a volt puts that pass between points pre and pre + 1,
-// so every frame holds the same samples, whether the instrument sends its ring in time order or
-// rotated.
+// trigger on its rising pass through the level of half a volt puts that pass between points pre
+// and pre + 1, so every frame holds the same samples, whether the instrument sends its ring in
+// time order or rotated.
 TEST_F(Frame_Link, KnownSineBecomesTheExpectedTraceCodesVppAndFrequency) {
   constexpr int N = 10000, Pre = 1000;
   constexpr double Dt = 500e-9;
-  // The first rising pass through 0.5 V is at 1/12 ms: the last sample before it is 166.
+  // The converter rounds to the nearest of its codes (256 apart), so the samples step up to the
+  // level's code 144 half a step below 0.5 V, at 0.484375 V: the first rising pass through that
+  // is at 80.48 us, and the last sample before it is 160.
   std::vector<int32_t> expected(N);
   for (int i = 0; i < N; ++i) {
-    const double t = (166 - Pre) * Dt + i * Dt;
+    const double t = (160 - Pre) * Dt + i * Dt;
     const double code = 32768 + 1000000.0 * std::sin(2 * Pi * 1000.0 * t) / (1000000.0 * 8 / 65536);
-    expected[i] = static_cast<int32_t>(code) >> 8 << 8;
+    expected[i] = static_cast<int32_t>(std::floor(code / 256 + 0.5)) << 8;
   }
   for (const char* rotate : {"0", "1"}) {
     SCOPED_TRACE(testing::Message() << "rotated " << rotate);

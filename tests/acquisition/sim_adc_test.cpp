@@ -1,6 +1,7 @@
 // The simulated instrument's converter model where the end to end calibration does not look:
-// the dither tone and its compensation by the dither trims, the logic thresholds against the
-// threshold DACs, the test cable's signal and its file switch.
+// the rounding to the converter's codes, the dither tone and its compensation by the dither
+// trims, the logic thresholds against the threshold DACs, the test cable's signal and its file
+// switch.
 #include "sim_adc.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,24 @@
 #include "calibration/clbr.h"
 
 namespace {
+
+TEST(Sim_Adc, TheConverterRoundsToTheNearestCodeAndClipsAtItsEnds) {
+  struct Case {
+    double level;  // on the 16-bit scale
+    int bits, code;
+  };
+  const Case cases[] = {
+      {32768, 8, 128},          {32768 + 127.9, 8, 128},  {32768 + 128, 8, 129},  // half a code up
+      {32768 - 128, 8, 128},    {32768 - 128.1, 8, 127},                           // half a code down
+      {100, 8, 0},              {128, 8, 1},              {-0.1, 8, 0},             // the bottom
+      {-127, 8, 0},             {-1e9, 8, 0},             {65152, 8, 255},          // and the top
+      {65535, 8, 255},          {65536 + 1e3, 8, 255},    {1e9, 8, 255},
+      {1000.4999, 16, 1000},    {1000.5, 16, 1001},       {-0.5, 16, 0},            // high resolution
+      {-40000, 16, 0},          {65534.6, 16, 65535},     {70000, 16, 65535},
+      {std::nan(""), 8, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sim::Converter_Code(c.level, c.bits), c.code) << c.level << " " << c.bits;
+}
 
 sim::Register_Space Dither_Regs(int amp_a1, int rc_a1, int phase_a1, int amp_a2, bool dither_on = true) {
   sim::Register_Space r{};

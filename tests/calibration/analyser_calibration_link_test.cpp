@@ -8,12 +8,15 @@
 #include <complex>
 #include <fstream>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "calibration/aa_clbr.h"
 #include "calibration/na_clbr.h"
+#include "display/analyser_maths.h"
 #include "files/settings_store.h"
 #include "main_window/analyser_clbr_menus.h"
 #include "main_window/link_fixture.h"  // the main window operating the simulator
@@ -76,6 +79,16 @@ class Analyser_Calibration : public Main_Window_Link {
     }
     if (count) *count = n;
     return worst;
+  }
+  // The highest amplitude in dB the network analyser reads over the points inside the
+  // calibration's frequency range, and the frequency where it lies.
+  static std::pair<double, double> Peak_dB() {
+    std::pair<double, double> peak{-1e300, 0};
+    for (int i = 0; i < Acq_Frame_Info.Acq_Frame_Points(); ++i) {
+      const double hz = Point_Hz(i), db = NA_Point_Values(Complex(Analyser_Re[i], Analyser_Im[i]), 1).a_db;
+      if (hz >= 10000 && hz <= 99900000 && db > peak.first) peak = {db, hz};
+    }
+    return peak;
   }
   // A user's run of a calibration dialog: each step attaches a standard, presses its button
   // and waits for the sweep; then Save To File as `file`, then Exit.
@@ -152,7 +165,11 @@ TEST_F(Analyser_Calibration, OpenShortLoadCalibrationReadsAKnownLoadTrueAndAgain
   for (int i = 0; i < 1000; ++i) ASSERT_NEAR(Analyser_Re[i], re[i], 1e-12) << i;
 }
 
-TEST_F(Analyser_Calibration, NetworkReferenceMakesTheThroughLineFlatAtZeroDecibels) {
+// Every network reads on the through's scale: after a through calibration the through line is
+// flat at 0 dB and a band-pass of unity gain peaks at 0 dB. The tolerance, 0.01 dB, is the
+// readouts' last digit; the corrected reading is only off by the receiver words' steps (2^-19
+// of their full scale, a few 1e-5 dB).
+TEST_F(Analyser_Calibration, NetworkReferenceMakesTheThroughFlatAndABandPassPeakAtZeroDecibels) {
   Connect();
   Analyser_Mode(f->Menu_NA, f->SpeedButton_50mV_A1);
   const C level(Na_Clbr_Level, 0);  // 0 dB on the amplitude graph
@@ -171,9 +188,17 @@ TEST_F(Analyser_Calibration, NetworkReferenceMakesTheThroughLineFlatAtZeroDecibe
 
   Sweep();
   EXPECT_LT(Worst([&](double) { return level; }), 1e-4) << "a flat line at 0 dB";
+  EXPECT_NEAR(Peak_dB().first, 0, 0.01);
   Attach("lowpass,2e6");
   Sweep();
   EXPECT_LT(Worst([&](double hz) { return level / C(1, hz / 2e6); }), 1e-4);
+  const double f0 = Point_Hz(500);  // about 50 MHz, on a sweep point
+  Attach(("bandpass," + std::to_string(f0) + ",5").c_str());
+  Sweep();
+  EXPECT_LT(Worst([&](double hz) { return level / C(1, 5 * (hz / f0 - f0 / hz)); }), 1e-4);
+  const auto [peak_db, peak_hz] = Peak_dB();
+  EXPECT_NEAR(peak_db, 0, 0.01) << "the band-pass's unity gain";
+  EXPECT_DOUBLE_EQ(peak_hz, f0);
 
   // Loaded again from its file, the calibration reads the same.
   const std::vector<double> im(Analyser_Im.begin(), Analyser_Im.begin() + 1000);

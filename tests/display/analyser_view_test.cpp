@@ -26,7 +26,8 @@ constexpr double Two_Pi = 2 * std::numbers::pi;
 constexpr double R_Load = 25, L_Load = 1e-3, C_Load = 10e-9;
 C Rlc(double f) { return {R_Load, Two_Pi * f * L_Load - 1 / (Two_Pi * f * C_Load)}; }
 C Gamma_50(C z) { return (z - 50.0) / (z + 50.0); }
-// Band-pass of the simulator's example, as the network analyser reads it uncalibrated.
+// Band-pass of the simulator's example, as the network analyser reads it calibrated on a
+// through (whose reading is 253/640: 0 dB).
 C Band_Pass(double f) { return 1.0 / C(1, 5 * (f / 50e3 - 50e3 / f)) * (253.0 / 640.0); }
 
 class Analyser_View_Test : public Painter_Test {

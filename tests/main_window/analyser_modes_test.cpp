@@ -161,12 +161,14 @@ TEST_F(Analyser_Modes, NetworkAnalyserReadsTheBandPass) {
   Sweep_Once(1);
   const int n = Acq_Frame_Info.Acq_Frame_Points();
   f->Menu_Markers_1.User_Click();
+  // Uncalibrated, every network reads on the through's scale: the through itself 2.04 dB high.
+  const double through_db = 20 * std::log10(0.5 * 640 / 253);
   for (int i = 0; i < n; i += n / 7) {
     const double fr = Point_Hz(i);
     const C h = 1.0 / C(1, 5 * (fr / 50e3 - 50e3 / fr));
     Marker_x = Marker_At(i);
     SCOPED_TRACE(fr);
-    EXPECT_NEAR(std::stod(Value("V = ")), 20 * std::log10(std::abs(h)), 0.02);
+    EXPECT_NEAR(std::stod(Value("V = ")), 20 * std::log10(std::abs(h)) + through_db, 0.02);
     EXPECT_NEAR(std::stod(Value("Ph = ")), std::arg(h) * 180 / std::numbers::pi, 0.1);
   }
   Redraw();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -63,10 +64,11 @@ class Awg_Link : public Main_Window_Link {
     const auto t = Trace_Buffers.Min(Channel::A2);
     return {t.begin(), t.begin() + Acq_Frame_Info.Analog_Count()};
   }
-  // The A2 code of generator level `level` (0..4095) at full amplitude and DC level `dc_mv`.
+  // The A2 code of generator level `level` (0..4095) at full amplitude and DC level `dc_mv`:
+  // the nearest of the converter's codes, 256 apart.
   static int32_t Code_Of(int level, double dc_mv) {
     const double uv = (level * 4000.0 / 4095 + dc_mv) * 1000;
-    return static_cast<int32_t>(32768 + uv / (1000000.0 * 8 / 65536)) >> 8 << 8;
+    return static_cast<int32_t>(std::floor((32768 + uv / (1000000.0 * 8 / 65536)) / 256 + 0.5)) << 8;
   }
 };
 

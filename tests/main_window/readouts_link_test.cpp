@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,17 @@ bool Has(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// A readout's value in volts ("-15.63 mV", "0 V"); not a number for anything else.
+double Volts(const std::string& value) {
+  size_t used = 0;
+  const double x = std::stod(value, &used);
+  const std::string unit = value.substr(used);
+  if (unit == " V") return x;
+  if (unit == " mV") return x * 1e-3;
+  if (unit == " uV") return x * 1e-6;
+  return std::nan("");
+}
+
 TEST_F(Readouts, TheSimulatorsSineReadsTwoVoltsAndOneKilohertz) {
   f->Menu_Measure.User_Click();
   ASSERT_TRUE(f->Menu_Measure.Checked());
@@ -46,6 +58,16 @@ TEST_F(Readouts, TheSimulatorsSineReadsTwoVoltsAndOneKilohertz) {
   ASSERT_NE(rms, texts.end());
   EXPECT_EQ(rms->rfind("Vrms = 70", 0), 0u) << *rms;  // 700 .. 709 mV
   EXPECT_EQ(rms->substr(rms->size() - 3), " mV") << *rms;
+  // Both sines have no DC part, and the converter rounds to its nearest codes: their means read
+  // 0 V within one step of the offset DAC that places each zero (5 codes, 0.61 mV at 1 V/div),
+  // where cutting the samples down to their codes read half a converter step low (-16 mV).
+  int means = 0;
+  for (const std::string& t : texts) {
+    if (t.rfind("Vdc = ", 0) != 0) continue;
+    ++means;
+    EXPECT_LT(std::fabs(Volts(t.substr(6))), 0.61e-3) << t;
+  }
+  EXPECT_EQ(means, 2);
 }
 
 TEST_F(Readouts, ExtraInfoCountsTheFramesOfTheLastSecond) {
