@@ -17,6 +17,7 @@
 #include "main_window/korvix.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
+#include "support/program_state.h"
 
 namespace link_test {
 
@@ -170,6 +171,7 @@ std::vector<size_t> Inner_Runs(const std::vector<int>& v) {
 }
 
 void Program_Link::SetUp() {
+  Reset_Program_Globals();
   setenv("KORVIX_INI", "/nonexistent/korvix-test.ini", 1);
   Reset_Driver();
   Create_All_Forms();

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/source_tree.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string Fixture(const char* name) {
-  std::ifstream in(fs::path(__FILE__).parent_path() / "awg" / name, std::ios::binary);
+  std::ifstream in(Tests_Source_Dir() / "files" / "awg" / name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -350,7 +352,7 @@ TEST(AwgAssembler, ReferenceProgramListingMatchesGolden) {
   ASSERT_TRUE(a.Ok()) << Awg_Error_Message(a, false);
   const std::string text = Awg_Listing_Text(a, "/programs/reference.kvg",
                                             Awg_Summary(a, "reference.kvg", false, '.'));
-  const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / "awg_reference.lst";
+  const fs::path golden = Tests_Source_Dir() / "files" / "golden" / "awg_reference.lst";
   if (std::getenv("KORVIX_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
   std::ifstream in(golden, std::ios::binary);
   std::stringstream expected;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "main_window/screen_layout.h"
 #include "main_window/supervisor.h"
 #include "main_window/tools_menu.h"
+#include "platform/worker.h"
 
 namespace {
 
@@ -230,4 +232,18 @@ class Keep_Start_Values : public ::testing::Environment {
 
 }  // namespace
 
-void Reset_Program_Globals() { Start_Values().Restore(); }
+void Renew_Worker() {
+  // A stopped worker stays stopped: its body's waits end at once on any thread, so cycles run
+  // on the test thread would do nothing. The object is made anew in its place (same type, same
+  // storage, so the name Scope_Thread denotes the new one); the forms set its waker again.
+  Scope_Thread.Stop();
+  std::destroy_at(&Scope_Thread);
+  std::construct_at(&Scope_Thread);
+}
+
+void Reset_Program_Globals() {
+  Renew_Worker();
+  Install_Gui_Dispatcher(nullptr);
+  Start_Values().Restore();
+  Forget_Freq_Meter_Reading();
+}
