@@ -8,6 +8,7 @@
 #include "link_helpers.h"
 #include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ const std::string Title = program_invocation_short_name;
 class UsbOpen : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     link_test::Reset_Driver();
     Debug_Mode = 0;
     Lang_Russian = 0;

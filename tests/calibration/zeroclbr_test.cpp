@@ -11,6 +11,7 @@
 #include "calibration/zeroclbrm.h"
 #include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ class Measurement : public ::testing::Test {
     int32_t a1_spread, a2_spread;
   };
   void SetUp() override {
+    Reset_Program_Globals();
     Wake_Event_Init(Thread_Wake_Event);
     Type_Bit1 = 1;
     A1_Zero = A2_Zero = 32768;

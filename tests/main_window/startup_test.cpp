@@ -13,6 +13,7 @@
 #include "main_window/sc_main.h"
 #include "main_window/sel_lng.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ namespace {
 class Program_Start : public ::testing::Test {
  protected:
   void Start(const std::string& file_name, std::vector<std::string> args = {}) {
+    Reset_Program_Globals();
     Program.file_name = file_name;
     Program.name = file_name.substr(0, file_name.find('.'));
     Program.folder = "/opt/korvix/";
