@@ -26,14 +26,13 @@ class UsbOpen : public ::testing::Test {
     Debug_Mode = 0;
     Lang_Russian = 0;
     FLOW_CTRL_OFF = 0;
-    Wake_Event_Init(Thread_Wake_Event);
+    Wake_Event_Init(Thread_Wake_Event);  // the program's; the worker's waker refers to it
   }
   void TearDown() override {
     link_test::Reset_Driver();
     unsetenv("KORVIX_D2XX");
     Debug_Mode = 0;
     Lang_Russian = 0;
-    Wake_Event_Destroy(Thread_Wake_Event);
   }
   int32_t Open() { return Usb_Open_Device(&Usb_Handle); }
   fake::Ui ui_;
@@ -217,7 +216,6 @@ TEST(UsbSearch, LoadsTheFirstLibraryOfTheSearchOrder) {
   EXPECT_EQ(Wine_Driver.load() != 0, std::string(expected) == "bridge");
   EXPECT_EQ(Native_Driver.load() != 0, std::string(expected) == "native");
   Usb_Unload_Driver();
-  Wake_Event_Destroy(Thread_Wake_Event);
 }
 
 }  // namespace
