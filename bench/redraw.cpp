@@ -8,11 +8,12 @@
 // - Redraw_No_Fade_Step: the frames in between.
 // - Redraw_Readouts: as Redraw, with every readout on: both channels' measurements, the double
 //   cursors, sampling information and the frequency counter, the extra info block and the link
-//   statistics (debug mode), and the generator panel's labels. Its target is the same 3.75 ms.
+//   statistics (debug mode), and the generator panel's labels. Its target is the same 3.75 ms,
+//   and at most 1.15 times Redraw at the same size.
 // Text is drawn by the program's Qt text backend on the offscreen platform, as on the screen.
 // Counters: "budget_pct" is the share of the 25 ms a frame takes (in %), "allocs_per_frame" the
-// heap allocations per frame (counted by the replaced global operator new; it should stay 0
-// without readouts).
+// heap allocations per frame (counted by the replaced global operator new; it should stay 0,
+// readouts or not).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -105,8 +106,10 @@ void Readouts_On(TMFrm& f) {
     m->Set_Checked(true);
   Debug_Mode = 1;
   Device_Connected = 1;
+  FPGA_DT = static_cast<uint16_t>(WIN_DT);  // the instrument is of the type the window is set up for
   Vcc = 5000;
   Stat_Displayed_Wps = 38;
+  Stat_Skipped_Wps = 2;
   Stat_Received_Wps = 40;
   Stat_Driver_Bps = 297040;
   Frame_Record& r = Acq_Frame_Info;

@@ -27,9 +27,9 @@ std::atomic<int32_t> FPGA_Load_Percent, Watchdog_Seconds;
 std::atomic<uint8_t> Spinner_Status_Tick, Spinner_Frame_Tick, Zero_Clbr_Frame_Tick, Paint_Frame_Tick;
 std::array<int32_t, AWG_Table_Size> AWG_Table{};
 
-std::atomic<uint32_t> Bytes_Read, Max_Queue, Status_Count, Frames_Good, Crc_Errors, Lost_Bytes;
+std::atomic<uint32_t> Bytes_Read, Max_Queue, Status_Count, Frames_Good, Frames_Skipped, Crc_Errors, Lost_Bytes;
 std::atomic<uint32_t> Settings_Sent, Ack_Missing;
-std::atomic<int32_t> Stat_Displayed_Wps, Stat_Received_Wps, Stat_Extra_Pps, Stat_Crc_Errors,
+std::atomic<int32_t> Stat_Displayed_Wps, Stat_Skipped_Wps, Stat_Received_Wps, Stat_Extra_Pps, Stat_Crc_Errors,
     Stat_Leakage_Bps, Stat_Driver_Bps, Stat_Driver_Buf_Max;
 
 namespace {
@@ -177,7 +177,7 @@ void Show_Accepted_Frame() {
   Process_Frame(f.analog, f.analog_len, f.digital, f.digital_len, f.trailer);
   Spinner_Frame_Tick = 1;
   Zero_Clbr_Frame_Tick = 1;
-  Drawn_Frame_Tick = 1;
+  if (Drawn_Frame_Tick.exchange(1)) ++Frames_Skipped;  // the frame before was never drawn
   Paint_Frame_Tick = 1;
   File_View = 0;
   if (Acq_Single && Acq_Frame_Info.Analog_Count() == Acq_Frame_Info.Acq_Frame_Points())
@@ -318,7 +318,10 @@ void Usb_Receive_Parse() {
   Frames_Good += counts.frames_good;
   Crc_Errors += counts.crc_errors;
   Lost_Bytes += counts.lost_bytes;
-  if (!stopped && counts.frames_good > 0) Show_Accepted_Frame();
+  // Only the read's last frame is shown; the ones before it are skipped.
+  const bool show = !stopped && counts.frames_good > 0;
+  Frames_Skipped += counts.frames_good - (show ? 1 : 0);
+  if (show) Show_Accepted_Frame();
 }
 
 Freq_Meter_Reading Last_Freq_Meter_Reading() {
@@ -504,6 +507,7 @@ void Latch_Link_Statistics() {
     stat = static_cast<int32_t>(counter.exchange(0));
   };
   latch(Stat_Displayed_Wps, Frames_Drawn);
+  latch(Stat_Skipped_Wps, Frames_Skipped);
   latch(Stat_Received_Wps, Frames_Good);
   latch(Stat_Extra_Pps, Status_Count);
   latch(Stat_Crc_Errors, Crc_Errors);

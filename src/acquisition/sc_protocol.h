@@ -69,6 +69,10 @@ extern std::atomic<uint32_t> Bytes_Read;    // every byte read
 extern std::atomic<uint32_t> Max_Queue;     // largest driver queue seen
 extern std::atomic<uint32_t> Status_Count;  // good status packets
 extern std::atomic<uint32_t> Frames_Good;   // accepted data frames
+// Accepted frames that were never drawn: replaced by a later frame of the same read, or by the
+// next read's before a redraw showed them. A frame counts here or in Frames_Drawn when its fate
+// is settled, so the two are never one frame's arrival and another moment's drawing.
+extern std::atomic<uint32_t> Frames_Skipped;
 extern std::atomic<uint32_t> Crc_Errors;    // packets of either kind with a bad CRC
 extern std::atomic<uint32_t> Lost_Bytes;    // bytes that belong to no good packet
 // Since the start: settings packets sent, and packets of either kind left unacknowledged.
@@ -76,6 +80,7 @@ extern std::atomic<uint32_t> Settings_Sent, Ack_Missing;
 
 // The per-second statistics, each from the counter named beside it.
 extern std::atomic<int32_t> Stat_Displayed_Wps;   // Frames_Drawn
+extern std::atomic<int32_t> Stat_Skipped_Wps;     // Frames_Skipped
 extern std::atomic<int32_t> Stat_Received_Wps;    // Frames_Good
 extern std::atomic<int32_t> Stat_Extra_Pps;       // Status_Count
 extern std::atomic<int32_t> Stat_Crc_Errors;      // Crc_Errors

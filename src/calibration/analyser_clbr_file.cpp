@@ -102,11 +102,10 @@ std::string Clbr_Fault_Text(Clbr_File_Fault fault) {
 }
 
 int Read_Clbr_File(const std::string& name, int arrays, const std::string& caption, Clbr_File_Contents& out) {
-  std::string bytes;
-  const Read_Status status = Read_Whole_File(name, bytes, Clbr_File_Size(Clbr_Points_Max, arrays));
+  std::string bytes, reason;
+  const Read_Status status = Read_Whole_File(name, bytes, Clbr_File_Size(Clbr_Points_Max, arrays), &reason);
   if (status == Read_Status::Absent || status == Read_Status::Failed) {
-    ui::Ui().Message_Box(caption, name + Tr("\r\nFile not found.", "\r\nФайл не найден."),
-                         ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    ui::Ui().Message_Box(caption, Read_Failure_Text(name, status, reason), ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return 1;
   }
   const Clbr_File_Fault fault =

@@ -31,6 +31,12 @@ struct Step_Values {
 
 std::string Value(double v, int unit, int resolution) { return Format_Value_Unit(v, unit, resolution, false); }
 
+// A resistance, capacitance or inductance as the table and the result show it: "..." for a value
+// no part can have (not positive, or not finite: what a measurement's noise gives around zero).
+std::string Part_Value(double v, int unit, int resolution) {
+  return std::isfinite(v) && v > 0 ? Value(v, unit, resolution) : "...";
+}
+
 void Pad_To(std::string& line, size_t length) {
   if (line.size() < length) line.append(length - line.size(), ' ');
 }
@@ -163,16 +169,16 @@ void Show_Result(TForm_LCMeter& form, int count, const std::array<double, Lc_Ste
     }
   } else if (v[best].c > 0) {
     memo.Add(p + "C = " + Value(Lc_Test_Freqs[best], Unit_Hz, -3));
-    result = "C = " + Value(v[best].c * 1e12, Unit_Farad, -3);
+    result = "C = " + Part_Value(v[best].c * 1e12, Unit_Farad, -3);
     if (v[best].c > 5e-7 && !Lc_Low_Cap_Mode) {
       memo.Add(p + "ESR = " + Value(Lc_Test_Freqs[i_min], Unit_Hz, -3));
-      result += "      ESR = " + Value(v[i_min].rs, Unit_Ohm, -3);
+      result += "      ESR = " + Part_Value(v[i_min].rs, Unit_Ohm, -3);
     }
   } else if (!Lc_Low_Cap_Mode) {
     memo.Add(p + "L = " + Value(Lc_Test_Freqs[best], Unit_Hz, -3));
     memo.Add(p + "Rs = " + Value(Lc_Test_Freqs[i_min], Unit_Hz, -3));
-    result = "L = " + Value(v[best].l * 1e9, Unit_Henry, -3) + "      Rs = " +
-             Value(v[i_min].rs, Unit_Ohm, -3);
+    result = "L = " + Part_Value(v[best].l * 1e9, Unit_Henry, -3) + "      Rs = " +
+             Part_Value(v[i_min].rs, Unit_Ohm, -3);
   }
   form.Label_Z.Set_Caption(result);
 }
@@ -213,12 +219,12 @@ void Lc_Meter_Evaluate(TForm_LCMeter& form, const std::array<double, Lc_Steps>& 
     line += Left_Padded(Format_Fixed(degrees, 2), 6);
     Pad_To(line, 29);
     if (!Lc_Clbr_Mode) {
-      line += v[i].rs > 10000 ? ">10 k" : v[i].rs > 0 ? Value(v[i].rs, Unit_Ohm, -3) : "...";
+      line += v[i].rs > 10000 ? ">10 k" : Part_Value(v[i].rs, Unit_Ohm, -3);
       Pad_To(line, 40);
       if (std::fabs(degrees) > 0.1) {
-        line += v[i].c > 0 ? Value(v[i].c * 1e12, Unit_Farad, -4) : "...";
+        line += Part_Value(v[i].c * 1e12, Unit_Farad, -4);
         Pad_To(line, 50);
-        line += v[i].l > 0 ? Value(v[i].l * 1e9, Unit_Henry, -4) : "...";
+        line += Part_Value(v[i].l * 1e9, Unit_Henry, -4);
       } else {
         line += "...       ...";
       }

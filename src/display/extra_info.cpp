@@ -82,7 +82,7 @@ void First_Block(Canvas& c, const Columns& x) {
   s += "WPS/Skipped  = ";
   Append_Int(s, Stat_Displayed_Wps);
   s += '/';
-  Append_Int(s, int64_t{Stat_Received_Wps} - Stat_Displayed_Wps);
+  Append_Int(s, Stat_Skipped_Wps);
   Text(c, x.x4, y);
 
   y = Plot_Top + 15;
@@ -149,11 +149,10 @@ void Link_Statistics(Canvas& c, const Columns& x) {
     int64_t value;
     const char* unit;
   };
-  const int64_t displayed = Stat_Displayed_Wps, received = Stat_Received_Wps;
   const Line lines[12] = {
-      {" Displayed waveforms per sec = ", " Отображенных осциллограм в сек = ", displayed, ""},
-      {" Skipped waveforms per sec = ", " Отброшенных осциллограм в сек = ", received - displayed, ""},
-      {" Received main packets per sec = ", " Принятых основных пакетов в сек = ", received, ""},
+      {" Displayed waveforms per sec = ", " Отображенных осциллограм в сек = ", Stat_Displayed_Wps, ""},
+      {" Skipped waveforms per sec = ", " Отброшенных осциллограм в сек = ", Stat_Skipped_Wps, ""},
+      {" Received main packets per sec = ", " Принятых основных пакетов в сек = ", Stat_Received_Wps, ""},
       {" Received extra packets per sec = ", " Принятых служебных пакетов в сек = ", Stat_Extra_Pps, ""},
       {" CRC errors per sec = ", " Сбоев CRC пакетов в сек = ", Stat_Crc_Errors, ""},
       {" Received driver data = ", " Данных от драйвера = ", Stat_Driver_Bps, " Bytes/S"},

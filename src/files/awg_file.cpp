@@ -89,13 +89,12 @@ void Write_Listing(const Awg_Assembly& a, const std::string& path, const std::st
 
 void Load_Awg_File(TMFrm& form, const std::string& path, int quiet) {
   AWG_File_State = 0;
-  std::string source;
-  const Read_Status status = Read_Whole_File(path, source, Awg_Max_File_Size);
+  std::string source, reason;
+  const Read_Status status = Read_Whole_File(path, source, Awg_Max_File_Size, &reason);
   if (status != Read_Status::Ok) {
-    Stop_Box(File_Caption(),
-             path + (status == Read_Status::Too_Large
-                         ? Lang_Text("\r\nFile is too large.", "\r\nФайл слишком большой.")
-                         : Lang_Text("\r\nFile not found.", "\r\nФайл не найден.")));
+    Stop_Box(File_Caption(), status == Read_Status::Too_Large
+                                 ? path + Lang_Text("\r\nFile is too large.", "\r\nФайл слишком большой.")
+                                 : Read_Failure_Text(path, status, reason));
     return;
   }
   const Awg_Assembly a = Awg_Assemble(source);

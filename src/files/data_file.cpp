@@ -319,8 +319,7 @@ void Load_Data_File(TMFrm& form, const std::string& path) {
   std::string file, reason;
   const Read_Status read = Read_Whole_File(path, file, Kvd_Max_File_Size, &reason);
   if (read == Read_Status::Absent || read == Read_Status::Failed) {
-    Stop_Box(Open_Caption(), path + Lang_Text("\r\nFile not found.", "\r\nФайл не найден.") +
-                                 (read == Read_Status::Failed ? "\r\n" + reason : std::string()));
+    Stop_Box(Open_Caption(), Read_Failure_Text(path, read, reason));
     return;
   }
   Kvd_Layout layout;

@@ -195,7 +195,26 @@ int Remove_Stale_Temporaries(int dir, const std::string& name) {
 std::string File_Error_Text(int err) {
   if (err == ELOOP)
     return Lang_Russian ? "символические ссылки образуют петлю" : "its symbolic links form a loop";
+  if (Lang_Russian) {
+    // The system's texts are English; ours for the errors files commonly meet.
+    switch (err) {
+      case EACCES:
+      case EPERM: return "нет прав доступа";
+      case EIO: return "ошибка ввода-вывода";
+      case ENOSPC:
+      case EDQUOT: return "нет места на диске";
+      case EROFS: return "файловая система только для чтения";
+      case ENAMETOOLONG: return "слишком длинное имя";
+      default: break;
+    }
+  }
   return std::generic_category().message(err);
+}
+
+std::string Read_Failure_Text(const std::string& path, Read_Status status, const std::string& reason) {
+  const bool ru = Lang_Russian != 0;
+  if (status == Read_Status::Absent) return path + (ru ? "\r\nФайл не найден." : "\r\nFile not found.");
+  return path + (ru ? "\r\nНевозможно прочитать файл: " : "\r\nCan't read file: ") + reason + ".";
 }
 
 Read_Status Read_Whole_File(const std::string& path, std::string& out, size_t limit,

@@ -38,3 +38,7 @@ std::string Temporary_Prefix(const std::string& name);
 int Remove_Stale_Temporaries(int dir, const std::string& name);
 // The text of a system error (errno) for a file, in the program's language where ours.
 std::string File_Error_Text(int err);
+// What a loader's box says when a read gave no file (`status` Absent or Failed, with the
+// `reason` Read_Whole_File gave): the path, then on its own line "File not found." or
+// "Can't read file: " and the reason, in the program's language.
+std::string Read_Failure_Text(const std::string& path, Read_Status status, const std::string& reason);

@@ -81,11 +81,11 @@ std::string Refusal_Text(const Ini_Store& store, const std::string& name) {
   return text;
 }
 
-std::string Read_Failure_Text(const std::string& name, Read_Status status,
-                              const std::string& reason) {
+// A settings file larger than any the program writes is not one.
+std::string Settings_Read_Failure(const std::string& name, Read_Status status, const std::string& reason) {
   if (status == Read_Status::Too_Large)
     return name + Tr("\r\nInvalid file format.", "\r\nНеверный формат файла.");
-  return name + Tr("\r\nCan't read file: ", "\r\nНевозможно прочитать файл: ") + reason + ".";
+  return Read_Failure_Text(name, status, reason);
 }
 
 void Read_Colors(const Ini_Store& store, bool is_ini) {
@@ -163,13 +163,11 @@ bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
   if (status == Read_Status::Ok) {
     store.Parse(text);
   } else if (!is_ini) {
-    Stop_Message(Open_Caption(), status == Read_Status::Absent
-                                     ? file_name + Tr("\r\nFile not found.", "\r\nФайл не найден.")
-                                     : Read_Failure_Text(file_name, status, reason));
+    Stop_Message(Open_Caption(), Settings_Read_Failure(file_name, status, reason));
     return false;
   } else if (status != Read_Status::Absent) {
     // An unreadable program INI counts as none: the defaults stay and the language is asked.
-    Refuse_Ini(file_name, Read_Failure_Text(file_name, status, reason));
+    Refuse_Ini(file_name, Settings_Read_Failure(file_name, status, reason));
   }
 
   bool recognised = true;
@@ -237,10 +235,9 @@ void Load_Settings_File(TMFrm& form, const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not block
   if (fd < 0) {
     const int err = errno;
-    Stop_Message(Open_Caption(),
-                 err == ENOENT || err == ENOTDIR
-                     ? path + Tr("\r\nFile not found.", "\r\nФайл не найден.")
-                     : Read_Failure_Text(path, Read_Status::Failed, File_Error_Text(err)));
+    const bool absent = err == ENOENT || err == ENOTDIR;
+    Stop_Message(Open_Caption(), Read_Failure_Text(path, absent ? Read_Status::Absent : Read_Status::Failed,
+                                                   File_Error_Text(err)));
     return;
   }
   close(fd);

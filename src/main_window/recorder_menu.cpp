@@ -17,7 +17,8 @@ void Menu_RecorderClick(TMFrm& form) {
                      form.Menu_CH_A1.Checked() && !form.Menu_NA.Checked() && !form.Menu_AA.Checked();
   if (!ready) {
     ui::Ui().Message_Box(Lang_Russian ? "Двоичный самописец" : "Binary Recorder",
-                         Lang_Russian ? "Развёртка 0.1 .. 1000 с/дел. Канал A1. Отключите синхронизацию."
+                         Lang_Russian ? "Запустите развертку 0.1 .. 1000 S/Div. Включите канал A1. "
+                                        "Отключите синхронизацию."
                                       : "Run 0.1 .. 1000 S/Div. On A1. Disable Trigger.",
                          ui::MB_OK | ui::MB_ICONSTOP);
     return;

@@ -58,8 +58,8 @@ void Reset_Link_State() {
                      &Write_Sys_Clbr_Req, &Send_Dac_Corr_Table_Req, &Clbr_Rx_Hold, &ZERO_CLBR,
                      &SYS_CLBR})
     *flag = 0;
-  for (auto* counter : {&Bytes_Read, &Max_Queue, &Status_Count, &Frames_Good, &Crc_Errors,
-                        &Lost_Bytes, &Settings_Sent, &Ack_Missing, &Frames_Drawn})
+  for (auto* counter : {&Bytes_Read, &Max_Queue, &Status_Count, &Frames_Good, &Frames_Skipped,
+                        &Crc_Errors, &Lost_Bytes, &Settings_Sent, &Ack_Missing, &Frames_Drawn})
     *counter = 0;
   Reg_Sequence = 0;
   FPGA_Load_Percent = 0;

@@ -20,6 +20,7 @@
 #include "acquisition/worker_snapshot.h"
 #include "calibration/clbr.h"
 #include "calibration/clbr_records.h"
+#include "display/extra_info.h"
 #include "display/colors.h"
 #include "link_helpers.h"
 #include "main_window/korvix.h"
@@ -27,6 +28,7 @@
 #include "main_window/sc_main.h"
 #include "platform/driver_lock.h"
 #include "support/program_state.h"
+#include "support/recording_canvas.h"
 
 namespace {
 
@@ -649,7 +651,7 @@ TEST_F(Link, FramesOfTheCurrentSequenceAreShownWhileRunning) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "run " << int(c.run) << " frames " << c.sequences.size());
     Acq_Run = c.run;
-    Frames_Good = Lost_Bytes = Crc_Errors = 0;
+    Frames_Good = Frames_Skipped = Lost_Bytes = Crc_Errors = 0;
     Redraw_Req = Fade_Restart = Drawn_Frame_Tick = Spinner_Frame_Tick = Zero_Clbr_Frame_Tick = 0;
     Paint_Frame_Tick = 0;
     File_View = 1;
@@ -659,6 +661,7 @@ TEST_F(Link, FramesOfTheCurrentSequenceAreShownWhileRunning) {
     }
     Usb_Receive_Parse();
     EXPECT_EQ(Frames_Good, c.accepted);
+    EXPECT_EQ(Frames_Skipped, c.accepted > 0 ? c.accepted - 1 : 0);  // only the last is shown
     EXPECT_EQ(Lost_Bytes, 0u);  // frames dropped for their sequence or a stop are not lost
     EXPECT_EQ(Crc_Errors, 0u);
     const uint8_t shown = c.accepted > 0;
@@ -686,6 +689,46 @@ TEST_F(Link, CompleteSingleShotReleasesSingleAndStopsTheInstrument) {
   // The stop goes out with the next packet.
   Send_Settings();
   EXPECT_EQ(chip_.writes.back()[Reg_Offset(0xFF21)] & 0x01, 0);
+}
+
+// Displayed and skipped frames of a second as the extra info shows them ("WPS/Skipped").
+std::string Shown_Frame_Rates() {
+  Recording_Canvas canvas;
+  Draw_Extra_Info(*MFrm, canvas);
+  for (const Canvas_Call& c : canvas.Of_Kind(Canvas_Call_Kind::TextOut))
+    if (c.text.rfind("WPS/Skipped", 0) == 0) return c.text;
+  return "";
+}
+
+// The supervisor's second may end between a frame's arrival and its redraw: the frame is then
+// shown in the next second, and no second shows more frames drawn than it settled.
+TEST_F(Link, FramesDrawnAfterTheSecondEndsAreNoNegativeSkips) {
+  MFrm->Menu_Extra_Info.Set_Checked(true);
+  Reg_Sequence = 5;
+  Acq_Run = 1;
+  const auto arrive = [this](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      const Bytes f = Empty_Frame(5);
+      chip_.rx.insert(chip_.rx.end(), f.begin(), f.end());
+    }
+    Usb_Receive_Parse();
+  };
+  arrive(1);
+  Latch_Link_Statistics();  // the second ends before the frame is drawn
+  Sync_Gui_Update();
+  arrive(1);
+  Sync_Gui_Update();
+  Latch_Link_Statistics();
+  EXPECT_EQ(Shown_Frame_Rates(), "WPS/Skipped  = 2/0");
+
+  // Two frames of one read that the third replaces, and a shown frame replaced before its
+  // redraw by the next read's.
+  arrive(3);
+  arrive(1);
+  Sync_Gui_Update();
+  Latch_Link_Statistics();
+  EXPECT_EQ(Shown_Frame_Rates(), "WPS/Skipped  = 1/3");
+  EXPECT_EQ(Stat_Received_Wps, 4);
 }
 
 TEST_F(Link, ReadsAreCountedAndTakeAtMost65536Bytes) {

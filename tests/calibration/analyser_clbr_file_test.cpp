@@ -111,7 +111,7 @@ TEST(Clbr_File, KvcOfTheLargestCountAndAnUnsignedSpanRoundTrips) {
   EXPECT_EQ(Clbr_File_Bytes(c.header, spans), bytes);
 }
 
-// Every refused file gets "Wrong file format." with its reason (or "File not found."), and the
+// Every refused file gets "Wrong file format." with its reason (or why it could not be read), and the
 // calibration in use stays as it was.
 TEST(Clbr_File, RefusedFilesLeaveTheCalibrationInUse) {
   Temp_Dir dir;
@@ -171,8 +171,8 @@ TEST(Clbr_File, RefusedFilesLeaveTheCalibrationInUse) {
   const std::string missing = (dir.path / "missing.kvc").string();
   ui.Expect_Box("Open NA Calibration", missing + "\r\nFile not found.");
   EXPECT_EQ(Na_Clbr_Load_File(na, missing), 1);
-  ui.Expect_Box("Open NA Calibration", dir.path.string() + "\r\nFile not found.");
-  EXPECT_EQ(Na_Clbr_Load_File(na, dir.path.string()), 1);  // a folder
+  ui.Expect_Box("Open NA Calibration", dir.path.string() + "\r\nCan't read file: it is a folder, not a file.");
+  EXPECT_EQ(Na_Clbr_Load_File(na, dir.path.string()), 1);
 }
 
 // ---- the open/short/load error terms -------------------------------------------------------

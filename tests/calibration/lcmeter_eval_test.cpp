@@ -2,6 +2,7 @@
 // behind the 50 ohm source, and the result, table and calibration data that come out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -91,6 +92,42 @@ TEST_F(LcEvaluate, KnownPartsAcrossTheDecades) {
     EXPECT_EQ(lines[0], "F          |U| %    Ph(Grad) Rs         C         L");
     EXPECT_EQ(lines[15], "Test Voltage SIN 1.00 Vpp. DC Bias = 0.0 V");
     EXPECT_EQ(lines[16], "Test Frequency " + kind + " = " + c.frequency);
+  }
+}
+
+// A series resistance that comes out below zero (the noise of an ideal part) is no part's: the
+// result shows it as the table does, and every resistance in the result reads as its table cell.
+TEST_F(LcEvaluate, ResultShowsResistancesAsTheTableDoes) {
+  using C = std::complex<double>;
+  struct Case {
+    const char* kind;
+    double value, series_ohms;
+    const char* resistance;  // as the result shows it after "Rs = " or "ESR = "
+  };
+  const Case cases[] = {
+      {"L", 1e-3, -1e-5, "..."},
+      {"L", 1e-3, 2, "2.00 Ohm"},
+      {"C", 10e-6, -1e-3, "..."},
+      {"C", 10e-6, 0.5, "500 mOhm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.series_ohms));
+    const bool inductor = std::string(c.kind) == "L";
+    Table amp, phase;
+    Sweep([&](double w) { return inductor ? C(c.series_ohms, w * c.value) : C(c.series_ohms, -1 / (w * c.value)); },
+          amp, phase);
+    Lc_Meter_Evaluate(form, amp, phase);
+    const std::string label = form.Label_Z.Caption();
+    EXPECT_NEAR(Shown_Value(label, c.kind) / c.value, 1, 0.005) << label;
+    const size_t at = label.find(inductor ? "      Rs = " : "      ESR = ");
+    ASSERT_NE(at, std::string::npos) << label;
+    const std::string shown = label.substr(label.find(" = ", at) + 3);
+    EXPECT_EQ(shown, c.resistance);
+    // The resistance is taken at the step of the smallest ratio; its table cell is columns 29..39.
+    const int i_min = static_cast<int>(std::min_element(amp.begin(), amp.end()) - amp.begin());
+    std::string cell = form.Memo_Info.Lines()[static_cast<size_t>(1 + i_min)].substr(29, 11);
+    cell.erase(cell.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown, cell);
   }
 }
 

@@ -50,6 +50,7 @@ class Extra_Info : public Painter_Test {
 
 TEST_F(Extra_Info, FirstRow) {
   Stat_Displayed_Wps = 38;
+  Stat_Skipped_Wps = 2;
   Stat_Received_Wps = 40;
   EXPECT_EQ(Paint(Y1), (std::vector<Line>{{"Grid = 500 x 256", X1, Y1},
                                           {"Vcc = ...", X2, Y1},  // no instrument
@@ -145,6 +146,7 @@ TEST_F(Extra_Info, DebugBlocksInBothLanguages) {
   r.Set_Rate_Sync_Samples(2, 50);
   r.Set_Recon_Fill_Pct(99.5);
   Stat_Displayed_Wps = 30;
+  Stat_Skipped_Wps = 10;
   Stat_Received_Wps = 40;
   Stat_Driver_Bps = 297040;
   Wine_Driver = 1;

@@ -9,14 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/source_tree.h"
-
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string Fixture(const char* name) {
-  std::ifstream in(Tests_Source_Dir() / "files" / "awg" / name, std::ios::binary);
+  std::ifstream in(fs::path(KORVIX_TESTS_DIR) / "files" / "awg" / name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
@@ -352,7 +350,7 @@ TEST(AwgAssembler, ReferenceProgramListingMatchesGolden) {
   ASSERT_TRUE(a.Ok()) << Awg_Error_Message(a, false);
   const std::string text = Awg_Listing_Text(a, "/programs/reference.kvg",
                                             Awg_Summary(a, "reference.kvg", false, '.'));
-  const fs::path golden = Tests_Source_Dir() / "files" / "golden" / "awg_reference.lst";
+  const fs::path golden = fs::path(KORVIX_TESTS_DIR) / "files" / "golden" / "awg_reference.lst";
   if (std::getenv("KORVIX_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
   std::ifstream in(golden, std::ios::binary);
   std::stringstream expected;

@@ -202,7 +202,7 @@ TEST_F(Awg_File_Test, UnreadableFilesAreReportedEvenWhenQuiet) {
     const char* reason;
   } cases[] = {
       {Path("gone.kvg"), "\r\nFile not found."},
-      {Path("folder.kvg"), "\r\nFile not found."},
+      {Path("folder.kvg"), "\r\nCan't read file: it is a folder, not a file."},
       {Program_File("huge.kvg", huge), "\r\nFile is too large."},
   };
   for (const auto& c : cases) {

@@ -348,7 +348,7 @@ TEST_F(Data_File, ABadFileIsRefusedWithItsReasonAndChangesNothing) {
   }
   ui.Expect_Box("Open", Path("missing.kvd") + "\r\nFile not found.");
   Load_Data_File(*f, Path("missing.kvd"));
-  ui.Expect_Box("Open", dir.path.string() + "\r\nFile not found.\r\n");  // a folder, with the reason
+  ui.Expect_Box("Open", dir.path.string() + "\r\nCan't read file: it is a folder, not a file.");
   Load_Data_File(*f, dir.path.string());
   EXPECT_TRUE(Take_Shown_State() == before);
 }

@@ -30,7 +30,6 @@
 #include "main_window/model/busy.h"
 #include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
-#include "support/source_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +37,7 @@ namespace {
 
 // Compares with the expected file beside this source; KORVIX_UPDATE_GOLDEN=1 rewrites it.
 void Expect_Golden(const std::string& text, const char* name) {
-  const std::string p = (Tests_Source_Dir() / "files" / "golden" / name).string();
+  const std::string p = (fs::path(KORVIX_TESTS_DIR) / "files" / "golden" / name).string();
   if (std::getenv("KORVIX_UPDATE_GOLDEN")) Write_File(p, text);
   SCOPED_TRACE(std::string("golden/") + name);
   Expect_Same_Text(text, Read_File(p));

@@ -12,7 +12,6 @@
 #include "acquisition/global.h"
 #include "files/awg_file.h"
 #include "link_fixture.h"
-#include "support/source_tree.h"
 
 namespace {
 
@@ -155,7 +154,7 @@ TEST_F(Awg_Link, EditingTheProgramOnDiskReloadsIt) {
 }
 
 TEST_F(Awg_Link, SineFixtureShowsItsPeriodAndAmplitude) {
-  std::ifstream in(Tests_Source_Dir() / "files" / "awg" / "sine.kvg");
+  std::ifstream in(fs::path(KORVIX_TESTS_DIR) / "files" / "awg" / "sine.kvg");
   const std::string p = Write("sine.kvg", std::string(std::istreambuf_iterator<char>(in), {}));
   Start_Generator_On_A2();
   f->SpeedButton_02mS.User_Click();  // 2 ms over the screen: two periods of 1.025 ms

@@ -76,6 +76,11 @@ TEST_F(Files_Link, TheRecorderStreamsTheSimulatorsSineIntoAFileItsDescriptionExp
   f->SpeedButton_Trig_On.User_Click();  // no trigger
   ui.Expect_Box("Binary Recorder", "Run 0.1 .. 1000 S/Div. On A1. Disable Trigger.");
   f->Menu_Recorder.User_Click();        // not running yet
+  Lang_Russian = 1;                     // the same instructions in Russian
+  ui.Expect_Box("Двоичный самописец",
+                "Запустите развертку 0.1 .. 1000 S/Div. Включите канал A1. Отключите синхронизацию.");
+  f->Menu_Recorder.User_Click();
+  Lang_Russian = 0;
   f->SpeedButton_Run.User_Click();
   ASSERT_TRUE(Run_Until([] { return Frames_Good >= 2; }));
 

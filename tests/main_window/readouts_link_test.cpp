@@ -62,12 +62,13 @@ TEST_F(Readouts, ExtraInfoCountsTheFramesOfTheLastSecond) {
   ASSERT_GT(good, 3u);
   Tick();  // the second's counts are latched
   EXPECT_EQ(Stat_Received_Wps, static_cast<int32_t>(good));
-  EXPECT_LE(Stat_Displayed_Wps, Stat_Received_Wps);
+  // Every frame is drawn or skipped; one may wait for its redraw at either end of the second.
+  EXPECT_NEAR(Stat_Displayed_Wps + Stat_Skipped_Wps, Stat_Received_Wps, 1);
   EXPECT_GT(Redraw_Count, drawn_before);
 
   const std::vector<std::string> texts = Texts_Of(Draw_Extra_Info, *f);
   EXPECT_TRUE(Has(texts, "WPS/Skipped  = " + std::to_string(Stat_Displayed_Wps.load()) + "/" +
-                             std::to_string(Stat_Received_Wps - Stat_Displayed_Wps)))
+                             std::to_string(Stat_Skipped_Wps.load())))
       << ::testing::PrintToString(texts);
   EXPECT_TRUE(Has(texts, "Vcc = 5.00 V"));  // the simulator's supply word
   EXPECT_TRUE(Has(texts, "Smpl = 5000"));

@@ -21,15 +21,16 @@ constexpr unsigned Question_Flags = ui::MB_YESNO | ui::MB_ICONEXCLAMATION;
 
 TEST_F(Supervisor, EveryTickLatchesTheStatisticsAndAsksForARedraw) {
   Frames_Good = 7;
+  Frames_Skipped = 3;
   Crc_Errors = 2;
   Bytes_Read = 1000;
   Redraw_Req = 0;
   Tick();
   EXPECT_EQ(Stat_Received_Wps, 7);
+  EXPECT_EQ(Stat_Skipped_Wps, 3);
   EXPECT_EQ(Stat_Crc_Errors, 2);
   EXPECT_EQ(Stat_Driver_Bps, 1000);
-  EXPECT_EQ(Frames_Good, 0u);
-  EXPECT_EQ(Bytes_Read, 0u);
+  EXPECT_EQ(Frames_Good + Frames_Skipped + Bytes_Read, 0u);
   EXPECT_EQ(Redraw_Req, 1);
 }
 

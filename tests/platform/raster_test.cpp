@@ -382,6 +382,36 @@ TEST(RasterCopy, ABitmapCopiedOntoItselfMovesIntact) {
   }
 }
 
+// Per channel (ink * c + old * (255 - c) + 127) / 255, for every coverage c over every old value.
+TEST(RasterBlend, CoverageMixesTheInkIntoEveryShadeExactly) {
+  Surface_Fixture f(256, 256);
+  std::vector<uint8_t> coverage(256 * 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      f.bmp.Row(y)[x] = 0x5A000000u | static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(255 - x) << 8 | 0x40;
+      coverage[static_cast<size_t>(y * 256 + x)] = static_cast<uint8_t>(y);
+    }
+  raster::Blend_Coverage(f.S(), 0, 0, coverage.data(), 256, 256, 0x00C81E64);
+  auto mix = [](uint32_t ink, uint32_t old, uint32_t c) { return (ink * c + old * (255 - c) + 127) / 255; };
+  for (uint32_t c = 0; c < 256; ++c)
+    for (uint32_t x = 0; x < 256; ++x) {
+      const uint32_t expected = c == 0 ? 0x5A000000u | x << 16 | (255 - x) << 8 | 0x40  // left alone
+                                       : mix(0xC8, x, c) << 16 | mix(0x1E, 255 - x, c) << 8 | mix(0x64, 0x40, c);
+      ASSERT_EQ(f.bmp.Row(static_cast<int>(c))[x], expected) << "coverage " << c << ", x " << x;
+    }
+}
+
+TEST(RasterBlend, CoverageIsClippedAtTheEdges) {
+  const uint8_t full[3 * 2] = {255, 255, 255, 255, 255, 255};
+  Surface_Fixture f(5, 4);
+  raster::Blend_Coverage(f.S(), -1, -1, full, 3, 2, Ink);
+  raster::Blend_Coverage(f.S(), 3, 3, full, 3, 2, Ink);
+  EXPECT_EQ(f.Painted(), (Pixels{{0, 0}, {1, 0}, {3, 3}, {4, 3}}));
+  raster::Blend_Coverage(f.S(), INT64_MIN / 2, 0, full, 3, 2, Ink);
+  raster::Blend_Coverage(f.S(), 0, INT64_MAX / 2, full, 3, 2, Ink);
+  EXPECT_EQ(f.Painted().size(), 4u);
+}
+
 TEST(RasterSurface, EmptySurfacesAreLeftAlone) {
   Bitmap empty;
   const raster::Surface s = empty.Surface();

@@ -257,8 +257,8 @@ TEST_F(Qt_Canvas, OpaqueTextFillsItsCellWithTheBrushAndTransparentTextDoesNot) {
   Expect_Top_Bytes_Clear();
 }
 
-// Texts are rasterised once and blended again from what was kept: a repeat, another colour or
-// another place draws the same glyphs, clipped at the bitmap's edges.
+// Glyphs are rasterised once and blended again from what was kept: a repeat, another colour or
+// another place draws the same pixels, clipped at the bitmap's edges.
 TEST_F(Qt_Canvas, AKeptTextDrawsTheSameGlyphsInAnyColourAndPlace) {
   c.Font.Height = -13;
   c.Brush.Style = Brush_Style::Clear;
@@ -266,10 +266,10 @@ TEST_F(Qt_Canvas, AKeptTextDrawsTheSameGlyphsInAnyColourAndPlace) {
   c.TextOut(3, 5, "Vrms = 1 V");
   std::vector<uint32_t> first;
   for (int y = 0; y < bmp.Height(); ++y) first.insert(first.end(), bmp.Row(y), bmp.Row(y) + bmp.Width());
-  const size_t kept = shapes.Rendered_Count();
+  const size_t kept = shapes.Glyph_Count();
   bmp.Fill(raster::Pixel_Of(Background));
   c.TextOut(3, 5, "Vrms = 1 V");
-  EXPECT_EQ(shapes.Rendered_Count(), kept);  // not laid out again
+  EXPECT_EQ(shapes.Glyph_Count(), kept);  // nothing rasterised again
   for (int y = 0; y < bmp.Height(); ++y)
     for (int x = 0; x < bmp.Width(); ++x) ASSERT_EQ(bmp.Row(y)[x], first[static_cast<size_t>(y * bmp.Width() + x)]);
   // Another colour: the fully covered pixels take it, nothing else moves.
@@ -286,14 +286,15 @@ TEST_F(Qt_Canvas, AKeptTextDrawsTheSameGlyphsInAnyColourAndPlace) {
     for (int x = 0; x + 10 < bmp.Width(); ++x)
       ASSERT_EQ(bmp.Row(y)[x], first[static_cast<size_t>((y + 8) * bmp.Width() + x + 10)]) << x << "," << y;
   Expect_Top_Bytes_Clear();
-  // Another wording is laid out once more; the width comes from the same store.
-  EXPECT_EQ(c.TextWidth("Vrms = 1 V"), c.TextWidth(std::string("Vrms = 1 V")));
+  // Another wording adds only its new glyph.
   c.TextOut(0, 20, "Vrms = 2 V");
-  EXPECT_EQ(shapes.Rendered_Count(), kept + 1);
+  EXPECT_EQ(shapes.Glyph_Count(), kept + 1);
+  EXPECT_EQ(shapes.Rendered_Count(), 0u);
 }
 
+// Texts the glyph cache leaves to Qt (here: right to left) are kept whole, a bounded number.
 TEST_F(Qt_Canvas, TheStoreOfKeptTextsIsBounded) {
-  for (size_t i = 0; i <= qtb::Qt_Text_Shapes::Max_Rendered + 10; ++i) c.TextWidth("F = " + std::to_string(i));
+  for (size_t i = 0; i <= qtb::Qt_Text_Shapes::Max_Rendered + 10; ++i) c.TextWidth("שלום " + std::to_string(i));
   EXPECT_LE(shapes.Rendered_Count(), qtb::Qt_Text_Shapes::Max_Rendered);
   EXPECT_GT(shapes.Rendered_Count(), 0u);
 }

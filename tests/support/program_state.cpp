@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -152,8 +151,8 @@ void Keep_Acquisition(Kept_Values& k) {
   k.Keep(Ack_Seen); k.Keep(Usb_Error); k.Keep(Awg_Uploaded); k.Keep(FPGA_Load_Percent);
   k.Keep(Watchdog_Seconds); k.Keep(Spinner_Status_Tick); k.Keep(Spinner_Frame_Tick);
   k.Keep(Zero_Clbr_Frame_Tick); k.Keep(Paint_Frame_Tick); k.Keep(AWG_Table); k.Keep(Bytes_Read);
-  k.Keep(Max_Queue); k.Keep(Status_Count); k.Keep(Frames_Good); k.Keep(Crc_Errors);
-  k.Keep(Lost_Bytes); k.Keep(Settings_Sent); k.Keep(Ack_Missing); k.Keep(Stat_Displayed_Wps);
+  k.Keep(Max_Queue); k.Keep(Status_Count); k.Keep(Frames_Good); k.Keep(Frames_Skipped); k.Keep(Crc_Errors);
+  k.Keep(Lost_Bytes); k.Keep(Settings_Sent); k.Keep(Ack_Missing); k.Keep(Stat_Displayed_Wps); k.Keep(Stat_Skipped_Wps);
   k.Keep(Stat_Received_Wps); k.Keep(Stat_Extra_Pps); k.Keep(Stat_Crc_Errors);
   k.Keep(Stat_Leakage_Bps); k.Keep(Stat_Driver_Bps); k.Keep(Stat_Driver_Buf_Max);
   // sc_thread.h

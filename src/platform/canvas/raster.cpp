@@ -298,4 +298,39 @@ void Copy_Transparent(const Surface& dst, int x, int y, const Surface& src, uint
   });
 }
 
+namespace {
+
+// floor(x / 255) for x <= 65152, in 16 bits (a loop of it vectorises).
+inline uint16_t Div_255(uint16_t x) {
+  const uint16_t y = static_cast<uint16_t>(x + 1);
+  return static_cast<uint16_t>((y + (y >> 8)) >> 8);
+}
+
+// One channel: (ink * a + old * (255 - a) + 127) / 255.
+inline uint32_t Mix(uint32_t ink, uint32_t old, uint32_t a) {
+  return Div_255(static_cast<uint16_t>(ink * a + old * (255 - a) + 127));
+}
+
+// A row of `n` pixels through `n` coverage bytes, without branches: coverage 255 gives the ink
+// exactly, and 0 leaves the old pixel.
+void Blend_Span(uint32_t* row, const uint8_t* coverage, int64_t n, uint32_t pixel) {
+  const uint32_t ir = (pixel >> 16) & 0xFF, ig = (pixel >> 8) & 0xFF, ib = pixel & 0xFF;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint32_t a = coverage[i], d = row[i];
+    const uint32_t mixed = Mix(ir, (d >> 16) & 0xFF, a) << 16 | Mix(ig, (d >> 8) & 0xFF, a) << 8 | Mix(ib, d & 0xFF, a);
+    row[i] = a == 0 ? d : mixed;
+  }
+}
+
+}  // namespace
+
+void Blend_Coverage(const Surface& s, int64_t x, int64_t y, const uint8_t* coverage, int width, int height,
+                    uint32_t pixel) {
+  if (!Usable(s) || !coverage || width <= 0 || height <= 0) return;
+  const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + width, s.width);
+  const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + height, s.height);
+  for (int64_t py = y0; py < y1; ++py)
+    if (x0 < x1) Blend_Span(At(s, x0, py), coverage + (py - y) * width + (x0 - x), x1 - x0, pixel);
+}
+
 }  // namespace raster

@@ -65,5 +65,10 @@ void Fill_Polygon(const Surface& s, std::span<const Canvas_Point> points, uint32
 void Copy(const Surface& dst, int x, int y, const Surface& src);
 // As Copy, leaving out every source pixel whose low 24 bits equal `key` (a pixel value).
 void Copy_Transparent(const Surface& dst, int x, int y, const Surface& src, uint32_t key);
+// Blends `pixel` over the surface through a coverage map of `width` x `height` bytes (row by
+// row) with its top-left corner at (x, y): per channel (pixel * c + old * (255 - c)) / 255,
+// rounded, for coverage c (0 leaves the pixel, 255 replaces it). The antialiased ink of text.
+void Blend_Coverage(const Surface& s, int64_t x, int64_t y, const uint8_t* coverage, int width, int height,
+                    uint32_t pixel);
 
 }  // namespace raster

@@ -32,9 +32,6 @@ int Round_In(double v, int lo, int hi, int fallback) {
   return r == INT64_MIN || r < lo || r > hi ? fallback : static_cast<int>(r);
 }
 
-// The largest ink kept for one text (a longer one is measured but not drawn).
-constexpr int64_t Max_Ink_Pixels = int64_t{1} << 24;
-
 bool Usable(const raster::Surface& s) { return s.bits && s.width > 0 && s.height > 0; }
 
 // QPainter marks the pixels it writes as opaque in the top byte; the bitmap keeps it 0.
@@ -111,11 +108,15 @@ QString Screen_Font_Family() {
   return family;
 }
 
-Qt_Text_Shapes::Qt_Text_Shapes() { Screen_Font_Family(); }
+Qt_Text_Shapes::Qt_Text_Shapes(bool glyph_cache) : glyph_cache_(glyph_cache) {
+  Screen_Font_Family();
+  placed_.reserve(Glyph_Cache::Max_Text_Bytes);
+  laid_out_text_.reserve(Glyph_Cache::Max_Text_Bytes);
+}
 
-const Qt_Text_Shapes::Resolved& Qt_Text_Shapes::Resolve(const Canvas_Font& f) {
-  for (const Entry& e : cache_)
-    if (e.used && e.height == f.Height && e.bold == f.Bold && e.name == f.Name) return e.resolved;
+Qt_Text_Shapes::Entry& Qt_Text_Shapes::Entry_Of(const Canvas_Font& f) {
+  for (Entry& e : cache_)
+    if (e.used && e.height == f.Height && e.bold == f.Bold && e.name == f.Name) return e;
   const QString name = QString::fromStdString(f.Name);
   QFont font(QFontDatabase::hasFamily(name) ? name : QString(Fallback_Font_Family));
   font.setBold(f.Bold);
@@ -133,8 +134,19 @@ const Qt_Text_Shapes::Resolved& Qt_Text_Shapes::Resolve(const Canvas_Font& f) {
   const Cell c = Cell_Px(cm, px);
   Entry& e = cache_[next_];
   next_ = (next_ + 1) % cache_.size();
-  e = Entry{f.Name, f.Height, f.Bold, true, Resolved{font, c.ascent, c.height, QFontMetrics(font)}};
-  return e.resolved;
+  laid_out_ = nullptr;  // the cache it was laid out by may go now
+  e = Entry{f.Name, f.Height, f.Bold, true, Resolved{font, c.ascent, c.height, QFontMetrics(font)}, nullptr};
+  if (glyph_cache_ && px <= Glyph_Cache::Max_Pixel_Size) e.glyphs = std::make_unique<Glyph_Cache>(font, c.ascent);
+  return e;
+}
+
+const Qt_Text_Shapes::Resolved& Qt_Text_Shapes::Resolve(const Canvas_Font& font) { return Entry_Of(font).resolved; }
+
+size_t Qt_Text_Shapes::Glyph_Count() const {
+  size_t n = 0;
+  for (const Entry& e : cache_)
+    if (e.glyphs) n += e.glyphs->Glyph_Count();
+  return n;
 }
 
 const Qt_Text_Shapes::Rendered& Qt_Text_Shapes::Render(const Canvas_Font& font, std::string_view text) {
@@ -146,77 +158,66 @@ const Qt_Text_Shapes::Rendered& Qt_Text_Shapes::Render(const Canvas_Font& font, 
   key_.append(text);
   if (const auto it = rendered_.find(key_); it != rendered_.end()) return it->second;
   if (rendered_.size() >= Max_Rendered) rendered_.clear();
-
   const Resolved& r = Resolve(font);
   const QString t = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  Rendered out;
-  out.width = r.metrics.horizontalAdvance(t);
-  // Ink may stand out of the cell (overhangs, synthetic bold).
-  const QRect ink = r.metrics.boundingRect(t).translated(0, r.ascent).adjusted(-2, -2, 2, 2);
-  if (!ink.isEmpty() && int64_t{ink.width()} * ink.height() <= Max_Ink_Pixels) {
-    QImage img(ink.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-      QPainter p(&img);
-      p.setFont(r.font);
-      p.setPen(Qt::white);
-      p.drawText(QPoint(-ink.left(), r.ascent - ink.top()), t);
-    }
-    out.ink_left = ink.left();
-    out.ink_top = ink.top();
-    out.ink_width = ink.width();
-    out.ink_height = ink.height();
-    out.coverage.resize(static_cast<size_t>(ink.width()) * static_cast<size_t>(ink.height()));
-    for (int yy = 0; yy < ink.height(); ++yy) {
-      const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(yy));
-      for (int xx = 0; xx < ink.width(); ++xx)
-        out.coverage[static_cast<size_t>(yy) * static_cast<size_t>(ink.width()) + static_cast<size_t>(xx)] =
-            static_cast<uint8_t>(qAlpha(row[xx]));
-    }
-  }
+  Rendered out{r.metrics.horizontalAdvance(t), Render_Text_Ink(r.font, r.metrics, r.ascent, t)};
   return rendered_.emplace(key_, std::move(out)).first->second;
 }
 
 int Qt_Text_Shapes::Text_Width(const Canvas_Font& font, std::string_view text) {
   if (text.empty()) return 0;
+  Entry& e = Entry_Of(font);
+  int width = 0;
+  if (Lay_Out(e, text, width)) return width;
   return Render(font, text).width;
+}
+
+// The text laid out last by a glyph cache is kept with its layout: TextOut asks for the width of
+// the text it has just drawn.
+bool Qt_Text_Shapes::Lay_Out(Entry& e, std::string_view text, int& width) {
+  if (!e.glyphs) return false;
+  if (e.glyphs.get() == laid_out_ && text == laid_out_text_) {
+    width = laid_out_width_;
+    return true;
+  }
+  laid_out_ = nullptr;
+  if (!e.glyphs->Lay_Out(text, placed_, width)) return false;
+  laid_out_ = e.glyphs.get();
+  laid_out_text_.assign(text);
+  laid_out_width_ = width;
+  return true;
 }
 
 void Qt_Text_Shapes::Text_Out(const raster::Surface& s, int x, int y, std::string_view text,
                               const Canvas_Font& font, const Canvas_Brush& brush) {
   if (!Usable(s) || text.empty()) return;
-  const Rendered& t = Render(font, text);
-  const int cell_height = Resolve(font).cell_height;
-  const int64_t ink_x = int64_t{x} + t.ink_left, ink_y = int64_t{y} + t.ink_top;
-  if (!Near(s, static_cast<int>(std::clamp<int64_t>(ink_x, INT32_MIN, INT32_MAX)),
-            static_cast<int>(std::clamp<int64_t>(ink_y, INT32_MIN, INT32_MAX)),
-            static_cast<int>(std::clamp<int64_t>(ink_x + t.ink_width, INT32_MIN, INT32_MAX)),
-            static_cast<int>(std::clamp<int64_t>(ink_y + t.ink_height, INT32_MIN, INT32_MAX))))
+  Entry& e = Entry_Of(font);
+  int width = 0;
+  if (Lay_Out(e, text, width)) {
+    Fill_Cell(s, x, y, width, e.resolved.cell_height, brush);
+    Ink_Box box;
+    e.glyphs->Compose(placed_, box, ink_);
+    Blend_Ink(s, x, y, box, ink_.data(), font);
     return;
-  if (brush.Style == Brush_Style::Solid) {
-    const QRect cell = Box(x, y, int64_t{x} + t.width, int64_t{y} + cell_height);
-    raster::Fill_Rect(s, cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1, raster::Pixel_Of(brush.Color));
   }
-  // The kept coverage blended in the font's colour, clipped to the surface.
-  const uint32_t ink = raster::Pixel_Of(font.Color);
-  const uint32_t ir = (ink >> 16) & 0xFF, ig = (ink >> 8) & 0xFF, ib = ink & 0xFF;
-  const int64_t x0 = std::max<int64_t>(ink_x, 0), x1 = std::min<int64_t>(ink_x + t.ink_width, s.width);
-  const int64_t y0 = std::max<int64_t>(ink_y, 0), y1 = std::min<int64_t>(ink_y + t.ink_height, s.height);
-  for (int64_t py = y0; py < y1; ++py) {
-    uint32_t* row = s.bits + py * s.stride;
-    const uint8_t* cov = t.coverage.data() + (py - ink_y) * t.ink_width - ink_x;
-    for (int64_t px = x0; px < x1; ++px) {
-      const uint32_t a = cov[px];
-      if (a == 0) continue;
-      const uint32_t d = row[px];
-      if (a == 255) {
-        row[px] = ink;
-        continue;
-      }
-      auto mix = [a](uint32_t src, uint32_t dst) { return (src * a + dst * (255 - a) + 127) / 255; };
-      row[px] = mix(ir, (d >> 16) & 0xFF) << 16 | mix(ig, (d >> 8) & 0xFF) << 8 | mix(ib, d & 0xFF);
-    }
-  }
+  const Rendered& t = Render(font, text);  // the same font entry: it is not dropped
+  Fill_Cell(s, x, y, t.width, e.resolved.cell_height, brush);
+  Blend_Ink(s, x, y, t.ink.box, t.ink.coverage.data(), font);
+}
+
+// With a solid brush, the text cell first takes the brush colour.
+void Qt_Text_Shapes::Fill_Cell(const raster::Surface& s, int x, int y, int width, int height,
+                               const Canvas_Brush& brush) {
+  if (brush.Style != Brush_Style::Solid) return;
+  const QRect cell = Box(x, y, int64_t{x} + width, int64_t{y} + height);
+  raster::Fill_Rect(s, cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1, raster::Pixel_Of(brush.Color));
+}
+
+// A text's ink in the font's colour, its box placed relative to the cell at (x, y).
+void Qt_Text_Shapes::Blend_Ink(const raster::Surface& s, int x, int y, const Ink_Box& box, const uint8_t* coverage,
+                               const Canvas_Font& font) {
+  raster::Blend_Coverage(s, int64_t{x} + box.left, int64_t{y} + box.top, coverage, box.width, box.height,
+                         raster::Pixel_Of(font.Color));
 }
 
 namespace {

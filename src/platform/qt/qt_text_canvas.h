@@ -1,10 +1,14 @@
 // Text, ellipses and pies of the bitmap canvases, drawn by QPainter. The only part of the
 // display that uses Qt; it needs a QGuiApplication.
 //
-// A text is laid out and rasterised once per font and wording: its coverage (grey levels of
-// the glyphs) is kept, and drawing it again only blends the kept coverage in the font's colour
-// over the bitmap. The readouts repeat most of their texts from frame to frame, and laying a
-// text out takes far longer than blending it.
+// Text takes one of two paths, chosen per text:
+// - the glyph cache of its font (qt_glyph_cache.h): every glyph rendered once by Qt, the text
+//   laid out from the glyphs' advances and kerning, their ink combined as QPainter combines it
+//   and blended by our rasteriser: the pixels Qt would draw. A text of new digits costs as
+//   little as one drawn before, without an allocation: the readouts.
+// - Qt's own layout, for what the glyph cache leaves to Qt (characters from a fallback font,
+//   right-to-left text, combining marks, fonts over Glyph_Cache::Max_Pixel_Size): the text is
+//   laid out and rasterised once per font and wording, its coverage kept and blended again.
 #pragma once
 
 #include <QFont>
@@ -12,12 +16,15 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/canvas/canvas.h"
+#include "platform/qt/qt_glyph_cache.h"
+#include "platform/qt/qt_text_ink.h"
 
 namespace qtb {
 
@@ -29,7 +36,8 @@ inline const char* const Fallback_Font_Family = "DejaVu Sans Condensed";
 
 class Qt_Text_Shapes final : public Text_Shapes {
  public:
-  Qt_Text_Shapes();
+  // Without the glyph cache every text takes Qt's own layout (the reference the cache is held to).
+  explicit Qt_Text_Shapes(bool glyph_cache = true);
   int Text_Width(const Canvas_Font& font, std::string_view text) override;
   void Text_Out(const raster::Surface& s, int x, int y, std::string_view text,
                 const Canvas_Font& font, const Canvas_Brush& brush) override;
@@ -47,17 +55,17 @@ class Qt_Text_Shapes final : public Text_Shapes {
   };
   const Resolved& Resolve(const Canvas_Font& font);
 
-  // A text as drawn: its advance, and its ink (with a margin) relative to the top-left corner of
-  // its cell as a coverage of 0..255 per pixel, row by row.
+  // A text as Qt lays it out and draws it: its advance and its ink.
   struct Rendered {
     int width = 0;
-    int ink_left = 0, ink_top = 0, ink_width = 0, ink_height = 0;
-    std::vector<uint8_t> coverage;
+    Text_Ink ink;
   };
   const Rendered& Render(const Canvas_Font& font, std::string_view text);
-  // Texts kept; the whole store is dropped when it reaches the limit.
+  // Texts kept by Qt's path; the whole store is dropped when it reaches the limit.
   static constexpr size_t Max_Rendered = 2048;
   size_t Rendered_Count() const { return rendered_.size(); }
+  // Glyphs kept by the glyph caches of all fonts.
+  size_t Glyph_Count() const;
 
   // An ellipse or pie by what its pixels depend on: its box's size, a fill or none, and for a
   // pie its angles (in 1/16 degree, from the positive x axis, counter-clockwise).
@@ -80,18 +88,34 @@ class Qt_Text_Shapes final : public Text_Shapes {
 
  private:
   // The fonts resolved last (finding a font asks the system's font configuration, which takes
-  // far longer than drawing a text): a few, as the painters switch between a few sizes.
+  // far longer than drawing a text): a few, as the painters switch between a few sizes. Each has
+  // its glyph cache (none when its size is too large for one, or the cache is off).
   struct Entry {
     std::string name;
     int height = 0;
     bool bold = false;
     bool used = false;
     Resolved resolved;
+    std::unique_ptr<Glyph_Cache> glyphs;
   };
+  Entry& Entry_Of(const Canvas_Font& font);
+  void Fill_Cell(const raster::Surface& s, int x, int y, int width, int height, const Canvas_Brush& brush);
+  bool Lay_Out(Entry& e, std::string_view text, int& width);
+  void Blend_Ink(const raster::Surface& s, int x, int y, const Ink_Box& box, const uint8_t* coverage,
+                 const Canvas_Font& font);
+
+  bool glyph_cache_;
   std::array<Entry, 8> cache_;
   size_t next_ = 0;
   std::unordered_map<std::string, Rendered> rendered_;
   std::string key_;  // the key being looked up, kept to spare an allocation per text
+  // The text laid out last by a glyph cache (by `laid_out_`, none when null) and its layout, and
+  // the combined ink of the text being drawn: kept from text to text.
+  const Glyph_Cache* laid_out_ = nullptr;
+  std::string laid_out_text_;
+  int laid_out_width_ = 0;
+  std::vector<Glyph_Cache::Placed> placed_;
+  std::vector<uint8_t> ink_;
 
   const Round_Shape& Round_Shape_Of(const Round_Shape_Key& k);
   void Draw_Round_Shape(const raster::Surface& s, int x1, int y1, int x2, int y2,
