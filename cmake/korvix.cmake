@@ -11,7 +11,10 @@ function(korvix_sources out)
 endfunction()
 
 # One GoogleTest executable per test folder; each test case becomes a CTest test, labelled
-# with its program's name (so `ctest -L test_platform` runs one program's tests).
+# with its program's name (so `ctest -L test_platform` runs one program's tests). The program
+# also runs whole as Whole.<name>, labelled "whole": one process, its tests shuffled with a fixed
+# seed (tests/whole_program.sh), so that no test may depend on what another left behind. It
+# starts first (COST) and runs beside the single tests.
 function(korvix_test_folder name dir)
   cmake_parse_arguments(T "QT" "" "LIBS" ${ARGN})
   korvix_sources(srcs ${dir})
@@ -23,9 +26,11 @@ function(korvix_test_folder name dir)
   # Where the tests' own data files are, whatever the compiler makes of __FILE__.
   target_compile_definitions(${name} PRIVATE KORVIX_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests")
   # One environment entry at most: the discovered tests' properties cannot carry a list.
-  set(props TIMEOUT 120 LABELS ${name})
+  set(env)
   if(T_QT)
-    list(APPEND props ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    set(env ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name} ${env})
+  add_test(NAME Whole.${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/whole_program.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(Whole.${name} PROPERTIES TIMEOUT 1800 COST 100000 LABELS whole ${env})
 endfunction()

@@ -331,6 +331,11 @@ Freq_Meter_Reading Last_Freq_Meter_Reading() {
   return Freq_Meter_Latest;
 }
 
+void Forget_Freq_Meter_Reading() {
+  std::lock_guard lock(Freq_Meter_Mutex);
+  Freq_Meter_Latest = {};
+}
+
 void Apply_Received_Clbr() {
   Received_Records r;
   {
@@ -444,6 +449,7 @@ FT_STATUS Load_FPGA() {
   const auto same_link = [link] { return Usb_Link_Generation.load() == link; };
   // Whatever ran before, the instrument runs again only once it reports its start.
   Device_Connected = 0;
+  Forget_Freq_Meter_Reading();
   FT_STATUS s = Usb_FT_SetBitMode(h, Bit_Bang_Mask, FT_BITMODE_ASYNC_BITBANG);
   if (s != FT_OK) return Fail_Load(s);
 

@@ -54,6 +54,9 @@ struct Freq_Meter_Reading {
   uint32_t flags = 0x30, count = 0, ticks = 0;
 };
 Freq_Meter_Reading Last_Freq_Meter_Reading();
+// Back to "no reading": a reading of an earlier link says nothing of the instrument a new FPGA
+// load starts (Load_FPGA calls it).
+void Forget_Freq_Meter_Reading();
 
 // The generator program's waveform table (only the low 16 bits of each entry are sent). The
 // generator-program loader fills it on the GUI thread under Snapshot_Mutex before it raises

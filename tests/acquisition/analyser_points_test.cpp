@@ -7,6 +7,7 @@
 
 #include "acquisition/analyser_points.h"
 #include "acquisition/frame_settings.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ TEST(ClbrValueAt, FirstEntryBelowInterpolatedInsideLastBeyond) {
 class Analyser_Sweep : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     Trace_Buffers.Clear();
     info_.Set_Acq_Frame_Points(4);
     info_.Set_Trig_Index(0);

@@ -1,10 +1,13 @@
 #include "link_helpers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
@@ -17,18 +20,21 @@
 #include "main_window/korvix.h"
 #include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
+#include "support/program_state.h"
 
 namespace link_test {
 
 namespace {
-const char* const Options[] = {"KORVIX_SIM_DEVICES", "KORVIX_SIM_TYPE",   "KORVIX_SIM_FAULT",
-                               "KORVIX_SIM_CORRUPT", "KORVIX_SIM_VCC_RAW", "KORVIX_SIM_PACED",
-                               "KORVIX_SIM_A1_HZ",   "KORVIX_SIM_ROTATE",  "KORVIX_SIM_GARBLE",
-                               "KORVIX_SIM_D1_UART", "KORVIX_SIM_ANALYSER", "KORVIX_SIM_LC",
-                               "KORVIX_SIM_ZERO",    "KORVIX_SIM_ANALOG_OPEN", "KORVIX_SIM_REF_PPM",
-                               "KORVIX_SIM_FLASH",   "KORVIX_SIM_ADC",     "KORVIX_SIM_TEST_CABLE",
-                               "KORVIX_SIM_CONTROL"};
+// The names of the simulator's options set in the environment (KORVIX_SIM_*).
+std::vector<std::string> Set_Options() {
+  std::vector<std::string> names;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.starts_with("KORVIX_SIM_")) names.push_back(entry.substr(0, entry.find('=')));
+  }
+  return names;
 }
+}  // namespace
 
 void Use_Library(const char* path) { setenv("KORVIX_D2XX", path, 1); }
 
@@ -40,7 +46,7 @@ void Set_Option(const char* name, const char* value) {
 }
 
 void Reset_Driver() {
-  for (const char* o : Options) unsetenv(o);
+  for (const std::string& o : Set_Options()) unsetenv(o.c_str());
   Usb_Unload_Driver();
 }
 
@@ -171,6 +177,7 @@ std::vector<size_t> Inner_Runs(const std::vector<int>& v) {
 }
 
 void Program_Link::SetUp() {
+  Reset_Program_Globals();
   setenv("KORVIX_INI", "/nonexistent/korvix-test.ini", 1);
   Reset_Driver();
   Create_All_Forms();

@@ -23,6 +23,7 @@
 #include "acquisition/worker_snapshot.h"
 #include "files/recorder.h"
 #include "main_window/model/settings_globals.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ std::vector<uint8_t> Ramp(int n, int first = 1) {
 class Process_Frame_Test : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     FPGA_DT = 33;
     // No window here: nothing may ask the multi-rate stage for a redraw.
     Redraw_Req = 0;

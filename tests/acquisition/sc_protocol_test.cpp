@@ -27,6 +27,7 @@
 #include "main_window/model/settings_globals.h"
 #include "main_window/sc_main.h"
 #include "platform/driver_lock.h"
+#include "support/program_state.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -181,6 +182,7 @@ size_t Reg_Offset(uint16_t address) {
 class Link : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     setenv("KORVIX_INI", "/nonexistent/korvix-test.ini", 1);
     Create_All_Forms();
     for (int e = 0; e < Ft_Entry_Count; ++e) saved_[e] = Ft_Entry_Table[e].load();
@@ -401,6 +403,7 @@ TEST_F(Link, FpgaLoadClocksInTheImageAndStartsTheInstrument) {
 
   EXPECT_EQ(Load_FPGA(), FT_OK);
 
+  ASSERT_GE(chip_.calls.size(), 5u) << "the driver calls of a load";
   EXPECT_EQ(chip_.calls.front(), "bit mode 133 1");
   const std::vector<std::string> after_image(chip_.calls.end() - 4, chip_.calls.end());
   EXPECT_EQ(after_image, (std::vector<std::string>{"bit mode 133 0", "stop in", "purge 1", "restart in"}));
@@ -619,6 +622,15 @@ TEST_F(Link, FrequencyMeterAndRunPanelOnlyAfterAnAcknowledge) {
     }
     EXPECT_EQ(MFrm->Panel_AWG_Run.Color(), c.colour);
   }
+
+  // The GUI's readers keep the last reading until a new link begins: an FPGA load forgets it.
+  EXPECT_EQ(Last_Freq_Meter_Reading().ticks, 2000000u);
+  Acq_Run = 0;
+  ASSERT_EQ(Load_FPGA(), FT_OK);
+  const Freq_Meter_Reading after = Last_Freq_Meter_Reading();
+  EXPECT_EQ(after.flags, 0x30u) << "no reading";
+  EXPECT_EQ(after.count, 0u);
+  EXPECT_EQ(after.ticks, 0u);
 }
 
 // A data frame with no channel data (mask 0x40: the trailer follows the mask byte).

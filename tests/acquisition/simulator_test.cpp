@@ -33,12 +33,11 @@ class Simulator : public ::testing::Test {
  protected:
   void SetUp() override {
     link_test::Reset_Driver();
-    Wake_Event_Init(Thread_Wake_Event);
+    Wake_Event_Init(Thread_Wake_Event);  // the program's; the worker's waker refers to it
   }
   void TearDown() override {
     link_test::Reset_Driver();
     unsetenv("KORVIX_D2XX");
-    Wake_Event_Destroy(Thread_Wake_Event);
   }
   void Open() {
     link_test::Use_Library(KORVIX_SIM);

@@ -7,17 +7,18 @@
 #include "acquisition/sc_thread.h"
 #include "files/recorder.h"
 #include "main_window/korvix.h"
+#include "support/program_state.h"
 
 namespace {
 
 class Sync_Update : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     Create_All_Forms();
+    // The new window asks for a clear of both sets; each test raises its own requests.
     for (auto* f : {&Redraw_Req, &Overlay_Req, &Clear_Live_Data, &Clear_BG_Data, &Drawn_Frame_Tick})
       *f = 0;
-    Redraw_Count = 0;
-    Frames_Drawn = 0;
   }
   void TearDown() override {
     Rec_Active = 0;
@@ -68,6 +69,7 @@ TEST_F(Sync_Update, TheRedrawWritesTheRecorderStagingAndEmptiesIt) {
   Rec_Active = 1;
   Redraw_Req = 1;  // nothing waiting: nothing written
   Sync_Gui_Update();
+  ASSERT_NE(Rec_File, nullptr) << "the recording goes on";
   EXPECT_EQ(std::ftell(Rec_File), 0);
   EXPECT_EQ(Rec_Count.load(), 0);
 

@@ -8,6 +8,7 @@
 #include "link_helpers.h"
 #include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -20,18 +21,18 @@ const std::string Title = program_invocation_short_name;
 class UsbOpen : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     link_test::Reset_Driver();
     Debug_Mode = 0;
     Lang_Russian = 0;
     FLOW_CTRL_OFF = 0;
-    Wake_Event_Init(Thread_Wake_Event);
+    Wake_Event_Init(Thread_Wake_Event);  // the program's; the worker's waker refers to it
   }
   void TearDown() override {
     link_test::Reset_Driver();
     unsetenv("KORVIX_D2XX");
     Debug_Mode = 0;
     Lang_Russian = 0;
-    Wake_Event_Destroy(Thread_Wake_Event);
   }
   int32_t Open() { return Usb_Open_Device(&Usb_Handle); }
   fake::Ui ui_;
@@ -215,7 +216,6 @@ TEST(UsbSearch, LoadsTheFirstLibraryOfTheSearchOrder) {
   EXPECT_EQ(Wine_Driver.load() != 0, std::string(expected) == "bridge");
   EXPECT_EQ(Native_Driver.load() != 0, std::string(expected) == "native");
   Usb_Unload_Driver();
-  Wake_Event_Destroy(Thread_Wake_Event);
 }
 
 }  // namespace

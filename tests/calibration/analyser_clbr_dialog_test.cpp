@@ -16,12 +16,14 @@
 #include "files/temp_dir.h"
 #include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 namespace {
 
 class Clbr_Dialog : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     Lang_Russian = 0;
     Device_Connected = 1;
     AA_Use_Clbr = NA_Use_Clbr = 0;

@@ -22,6 +22,7 @@
 #include "files/temp_dir.h"
 #include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ C From(Complex c) { return {c.re, c.im}; }
 class Osl : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     Aa_Clbr_Sweep = {};
     Gen_Ampl = 2000;
     Gen_Sinxx_Corr = 1;

@@ -6,12 +6,16 @@
 #include <limits>
 
 #include "calibration/clbr_records.h"
+#include "support/program_state.h"
 
 namespace {
 
 class Converters : public ::testing::Test {
  protected:
-  void SetUp() override { Set_Default_Clbr(); }
+  void SetUp() override {
+    Reset_Program_Globals();
+    Set_Default_Clbr();
+  }
 };
 
 TEST_F(Converters, GeneratorLevelAlongTheCalibrationLine) {

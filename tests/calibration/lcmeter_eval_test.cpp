@@ -11,6 +11,7 @@
 #include "calibration/lcmeter.h"
 #include "calibration/lcmeter_fixture.h"
 #include "main_window/model/settings_globals.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr double Deg = std::numbers::pi / 180;
 class LcEvaluate : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     Lang_Russian = 0;
     Type_Mini = 0;
     Debug_Mode = 0;

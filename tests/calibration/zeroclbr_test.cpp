@@ -11,6 +11,7 @@
 #include "calibration/zeroclbrm.h"
 #include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ class Measurement : public ::testing::Test {
     int32_t a1_spread, a2_spread;
   };
   void SetUp() override {
-    Wake_Event_Init(Thread_Wake_Event);
+    Reset_Program_Globals();
+    Wake_Event_Init(Thread_Wake_Event);  // the program's; the worker's waker refers to it
     Type_Bit1 = 1;
     A1_Zero = A2_Zero = 32768;
     ui.Pump = [this] {
@@ -133,7 +135,6 @@ class Measurement : public ::testing::Test {
   }
   void TearDown() override {
     Type_Bit1 = 0;
-    Wake_Event_Destroy(Thread_Wake_Event);
   }
   bool Run(double& a1, double& a2) {
     return Zero_Calibrate_Step(form, a1, a2, 12345, Zero_Clbr_Spread_Limit);

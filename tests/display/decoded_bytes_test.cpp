@@ -6,6 +6,7 @@
 
 #include "display/decoded_bytes.h"
 #include "plot_geometry_fixture.h"
+#include "support/program_state.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -15,7 +16,10 @@ constexpr int32_t Ink = 0x00FF00, Red = 0x0000FF;
 
 class Decoded_Bytes_Test : public ::testing::Test {
  protected:
-  void SetUp() override { Set_Plot(200, 256); }
+  void SetUp() override {
+    Reset_Program_Globals();
+    Set_Plot(200, 256);
+  }
   Recording_Canvas Draw(const std::vector<Decoded_Byte>& records, int count, int32_t format = Decoded_Hex,
                         int first = 0, int samples = 100) {
     Recording_Canvas rc;

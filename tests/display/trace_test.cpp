@@ -17,6 +17,7 @@
 #include "display/trace.h"
 #include "platform/canvas/bitmap.h"
 #include "plot_geometry_fixture.h"
+#include "support/program_state.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr int32_t NS = No_Sample;
 class Trace_Test : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     Set_Plot(10, 16);
     Color_Background = Back;
     Sinc_Used = 0;

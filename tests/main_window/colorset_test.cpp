@@ -7,12 +7,14 @@
 #include "main_window/korvix.h"
 #include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 
 namespace {
 
 class Color_Dialog : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     Create_All_Forms();
     Apply_Color_Preset(Color_Preset::Set);
     Redraw_Req = 0;

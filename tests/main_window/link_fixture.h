@@ -36,8 +36,8 @@ class Main_Window_Link : public Main_Window_Test {
     f->Timer1.Set_Timer_Enabled(true);
     Single_Instance_Event.Reset();
   }
-  // A test that starts the real worker stops it here; the worker then stays stopped for the
-  // rest of the process (CTest runs each test in a process of its own).
+  // A test that starts the real worker stops it here; the next fixture's reset of the program's
+  // state puts a new one in its place.
   void TearDown() override {
     if (Scope_Thread.Running()) Scope_Thread.Stop();
     Install_Gui_Dispatcher(nullptr);

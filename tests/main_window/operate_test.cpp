@@ -59,15 +59,18 @@ TEST_F(Operate, RecordLengthSizesTheFrames) {
   Connect();
   f->Menu_Smpl_2000.User_Click();
   f->SpeedButton_Run.User_Click();
+  // Bytes read per frame over four frames; 0 when no frame came.
   const auto bytes_per_frame = [this] {
     Run_Until([] { return Settings_Changed == 0; });
     Run_Until([] { return Frames_Good >= 1; });
     Frames_Good = 0;
     Bytes_Read = 0;
-    Run_Until([] { return Frames_Good >= 4; });
-    return Bytes_Read / Frames_Good;
+    EXPECT_TRUE(Run_Until([] { return Frames_Good >= 4; })) << "four frames";
+    const uint32_t frames = Frames_Good, bytes = Bytes_Read;
+    return frames > 0 ? bytes / frames : 0u;
   };
   const uint32_t short_frames = bytes_per_frame();
+  ASSERT_GT(short_frames, 0u) << "frames of 2000 samples came";
   f->Menu_Smpl_20000.User_Click();
   const uint32_t long_frames = bytes_per_frame();
   EXPECT_GT(long_frames, 8 * short_frames);

@@ -15,6 +15,7 @@
 #include "main_window/sc_main.h"
 #include "main_window/sel_lng.h"
 #include "support/fake_ui.h"
+#include "support/program_state.h"
 #include "support/shot_file.h"
 #include "support/test_dispatcher.h"
 
@@ -24,6 +25,7 @@ namespace {
 class Program_Start : public ::testing::Test {
  protected:
   void Start(const std::string& file_name, std::vector<std::string> args = {}) {
+    Reset_Program_Globals();
     Program.file_name = file_name;
     Program.name = file_name.substr(0, file_name.find('.'));
     Program.folder = "/opt/korvix/";
@@ -178,9 +180,9 @@ TEST_F(Program_Start, ADataFileOpenedAtStartStaysOnShow) {
   const std::string shot = Write_Shot(dir.path);
   for (const bool dropped : {false, true}) {
     SCOPED_TRACE(dropped ? "dropped" : "named on the command line");
-    Test_Dispatcher pump;
-    Install_Gui_Dispatcher(&pump);
     Start("korvix", dropped ? std::vector<std::string>{} : std::vector<std::string>{shot});
+    Test_Dispatcher pump;
+    Install_Gui_Dispatcher(&pump);  // after the reset, which installs none
     ui.Expect_Modal("Form_Sel_Lng");
     MFrm->FormPaint();
     if (dropped) Receive_Drop(shot);

@@ -15,12 +15,14 @@
 #include "main_window/screen_layout.h"
 #include "platform/qt/qt_binding.h"
 #include "qt_app.h"
+#include "support/program_state.h"
 
 namespace {
 
 class Main_Window_Qt : public ::testing::Test {
  protected:
   void SetUp() override {
+    Reset_Program_Globals();
     Test_App();
     setenv("KORVIX_INI", "/nonexistent-korvix-folder/korvix-test.ini", 1);
     Lang_Russian = 0;

@@ -1,4 +1,5 @@
-// One QApplication per test process (each CTest test runs in its own process). It is deleted
+// One QApplication per test process, for every test that needs an application object (Qt
+// allows one at a time, and one made after another was deleted breaks the fonts). It is deleted
 // when the tests end, before the program's static objects go, which Qt needs.
 #pragma once
 

@@ -6,20 +6,18 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
-#include <memory>
 #include <thread>
 
 #include "platform/close_signals.h"
 #include "platform/qt/qt_close_signals.h"
+#include "qt/qt_app.h"
 
 namespace {
 
-// An application object for the test unless one exists already.
+// The test program's one application object.
 class Qt_Glue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc_, argv_);
-  }
+  void SetUp() override { Test_App(); }
   // Runs the event loop until `quit` is called or the failure guard fires.
   static void Run_Loop() {
     QTimer guard;
@@ -28,12 +26,6 @@ class Qt_Glue : public ::testing::Test {
     guard.start(20000);
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop timed out";
   }
-
- private:
-  int argc_ = 1;
-  char name_[7] = "korvix";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QCoreApplication> app_;
 };
 
 TEST_F(Qt_Glue, DispatcherRunsAPostFromAnotherThreadOnTheGuiThread) {

@@ -7,18 +7,22 @@
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
+
+#include "qt/qt_app.h"
 
 namespace {
 
 TEST(QtInstanceListener, ServesASecondStartOnTheGuiThread) {
   char tmpl[] = "/tmp/korvix_listener_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> saved_runtime_dir =
+      runtime_dir ? std::optional<std::string>(runtime_dir) : std::nullopt;
   setenv("XDG_RUNTIME_DIR", tmpl, 1);
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  QApplication& app = Test_App();
   {
     Single_Instance first(tmpl), second(tmpl);
     ASSERT_EQ(first.Acquire("/opt/Korvix"), Instance_Role::First);
@@ -36,7 +40,10 @@ TEST(QtInstanceListener, ServesASecondStartOnTheGuiThread) {
       result = second.Hand_Over(1, "/d/x.kvd", Default_Hand_Over_Timeout_Ms);
       QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
-    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    QTimer guard;  // goes with the test: a pending quit would end a later test's loop
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &app, &QCoreApplication::quit);
+    guard.start(10000);
     app.exec();
     sender.join();
 
@@ -45,6 +52,10 @@ TEST(QtInstanceListener, ServesASecondStartOnTheGuiThread) {
     EXPECT_EQ(handler_thread, std::this_thread::get_id());
   }
   std::filesystem::remove_all(tmpl);
+  if (saved_runtime_dir)
+    setenv("XDG_RUNTIME_DIR", saved_runtime_dir->c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

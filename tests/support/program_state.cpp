@@ -1,5 +1,6 @@
 #include "support/program_state.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -15,9 +16,12 @@
 #include "acquisition/rs232.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
+#include "calibration/aa_clbr.h"
 #include "calibration/clbr.h"
 #include "calibration/clbr_adc.h"
 #include "calibration/clbr_records.h"
+#include "calibration/lcmeter.h"
+#include "calibration/na_clbr.h"
 #include "display/analyser_graphs.h"
 #include "display/colors.h"
 #include "display/frame_painter.h"
@@ -30,17 +34,24 @@
 #include "main_window/dinput.h"
 #include "main_window/model/plot_geometry.h"
 #include "main_window/model/settings_globals.h"
+#include "main_window/plot_mouse.h"
 #include "main_window/sc_main.h"
 #include "main_window/scope_controls.h"
 #include "main_window/screen_layout.h"
 #include "main_window/supervisor.h"
 #include "main_window/tools_menu.h"
+#include "platform/worker.h"
 
 namespace {
 
 // One global and its value when the program started.
 class Kept_Values {
  public:
+  // An array of atomics, element by element.
+  template <typename T, size_t N>
+  void Keep(std::array<std::atomic<T>, N>& global) {
+    for (auto& element : global) Keep(element);
+  }
   template <typename T>
   void Keep(T& global) {
     if constexpr (Is_Atomic<T>::value) {
@@ -170,8 +181,9 @@ void Keep_Display(Kept_Values& k) {
 // files
 void Keep_Files(Kept_Values& k) {
   // recorder.h
-  k.Keep(Rec_Buffer); k.Keep(Rec_Count); k.Keep(Rec_Active); k.Keep(Rec_Samples); k.Keep(Rec_Lost);
-  k.Keep(Rec_Sample_Bytes); k.Keep(Rec_Write_Failed); k.Keep(Rec_Write_Error);
+  k.Keep(Recorder_Now); k.Keep(Rec_Buffer); k.Keep(Rec_Count); k.Keep(Rec_Active);
+  k.Keep(Rec_Samples); k.Keep(Rec_Lost); k.Keep(Rec_Sample_Bytes); k.Keep(Rec_Write_Failed);
+  k.Keep(Rec_Write_Error);
   // services.h
   k.Keep(Awg_Default_Clock); k.Keep(Awg_Default_Ampl);
 }
@@ -180,19 +192,36 @@ void Keep_Files(Kept_Values& k) {
 void Keep_Calibration(Kept_Values& k) {
   // clbr.h
   k.Keep(Write_Zero_Clbr_Req); k.Keep(Write_Sys_Clbr_Req); k.Keep(Send_Dac_Corr_Table_Req);
-  k.Keep(Clbr_Rx_Hold); k.Keep(Dac_Corr_Table);
+  k.Keep(Clbr_Rx_Hold); k.Keep(Zero_Clbr_Write_Result); k.Keep(Sys_Clbr_Write_Result);
+  k.Keep(Dac_Corr_Table);
   // clbr_records.h
   k.Keep(Zero_Clbr_Block); k.Keep(LAST_VALID_SYS_CLBR);
   // clbr_adc.h
   k.Keep(Sys_Clbr_Active); k.Keep(Sys_Clbr_Ready); k.Keep(Sys_Clbr_DFT_Bin);
   k.Keep(Sys_Clbr_Test_Ampl_uV); k.Keep(Sys_Clbr_Test_Range_uV); k.Keep(Sys_Clbr_ADC_Step);
   k.Keep(Sys_Clbr_Freq_Tick); k.Keep(Sys_Clbr_D_Thresh_uV); k.Keep(Sys_Clbr_Offset_Probe);
+  // aa_clbr.h
+  k.Keep(Aa_Clbr_Sweep); k.Keep(Aa_Clbr_Step); k.Keep(Aa_Clbr_Done); k.Keep(Aa_Clbr_Error);
+  k.Keep(Aa_Clbr_Progress); k.Keep(Aa_Clbr_Loaded); k.Keep(Aa_Clbr_Open_Raw);
+  k.Keep(Aa_Clbr_Short_Raw); k.Keep(Aa_Clbr_Load_Raw);
+  // na_clbr.h
+  k.Keep(Na_Clbr_Sweep); k.Keep(Na_Clbr_Run); k.Keep(Na_Clbr_Result); k.Keep(Na_Clbr_Not_Saved);
+  k.Keep(Na_Clbr_Progress); k.Keep(Na_Clbr_Loaded); k.Keep(Na_Clbr_Resp_Re);
+  k.Keep(Na_Clbr_Resp_Im);
+  // lcmeter.h
+  k.Keep(Lc_Test_Freqs); k.Keep(Lc_Freq_Count); k.Keep(Lc_Test_Ampl_V); k.Keep(Lc_Gen_Ampl_V);
+  k.Keep(Lc_Range_Table); k.Keep(Lc_Rg); k.Keep(Lc_Meter_Run); k.Keep(Lc_Settle);
+  k.Keep(Lc_Setup_Pending); k.Keep(Lc_Clbr_Mode); k.Keep(Lc_Self_C); k.Keep(Lc_Low_Cap_Mode);
+  k.Keep(Lc_Freq_Index); k.Keep(Lc_Frame_Count); k.Keep(Lc_Amp_Sum); k.Keep(Lc_Phase_Sum);
+  k.Keep(Lc_Freq_Amp); k.Keep(Lc_Freq_Phase); k.Keep(Lc_Phase_Corr); k.Keep(Lc_Ref_Amp);
 }
 
 // main_window
 void Keep_Main_Window(Kept_Values& k) {
   // dinput.h
   k.Keep(DInput_Start_Freq); k.Keep(DInput_Stop_Freq); k.Keep(DInput_Level);
+  // plot_mouse.h
+  k.Keep(Dbl_Click_Above); k.Keep(Dbl_Click_Below); k.Keep(Dbl_Click_Swallow);
   // sc_main.h
   k.Keep(First_Paint);
   // scope_controls.h
@@ -226,4 +255,7 @@ void Keep_Program_Globals() {
   (void)kept;
 }
 
-void Restore_Program_Globals() { Start_Values().Restore(); }
+void Restore_Program_Globals() {
+  Start_Values().Restore();
+  Forget_Freq_Meter_Reading();
+}
