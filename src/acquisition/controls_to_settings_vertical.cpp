@@ -11,10 +11,10 @@
 #include "acquisition/controls_to_settings_stages.h"
 #include "calibration/zeroclbr.h"
 #include "display/services.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

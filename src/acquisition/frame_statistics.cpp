@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "acquisition/clbr.h"
 #include "acquisition/frame_settings.h"
 #include "acquisition/frame_stages.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sinc.h"
 #include "acquisition/worker_snapshot.h"
-#include "calibration/clbr.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "calibration/lcmeter.h"
 #include "calibration/na_clbr.h"
 #include "calibration/services.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "acquisition/usb_func.h"
 #include "display/services.h"
 #include "files/recorder.h"
-#include "main_window/model/mfrm.h"
+#include "window_state/mfrm.h"
 
 std::atomic<uint8_t> Redraw_Req, Overlay_Req, Device_Init_Req, Settings_Changed, Send_AWG_Req,
     Settings_Acked, Device_Connected, Acq_Run, Acq_Single, Clear_Live_Data, Clear_BG_Data,

@@ -11,9 +11,9 @@
 #include "acquisition/services.h"
 #include "calibration/analyser_clbr_file.h"
 #include "display/services.h"
-#include "files/safe_file.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/driver_lock.h"
+#include "platform/safe_file.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "calibration/lcmeter.h"
 #include "display/services.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "acquisition/clbr.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
-#include "calibration/clbr.h"
 #include "display/services.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
 #include "platform/ui_services.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "calibration/services.h"
 #include "platform/ctl/controls.h"
 
-#include "calibration/clbr_records.h"
+#include "acquisition/clbr_records.h"
 
 // The result of one conversion.
 struct Zero_Dac {

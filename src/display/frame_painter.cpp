@@ -13,7 +13,6 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "display/analyser_graphs.h"
-#include "display/colors.h"
 #include "display/decoded_bytes.h"
 #include "display/extra_info.h"
 #include "display/grid.h"
@@ -22,13 +21,14 @@
 #include "display/plot_math.h"
 #include "display/smith_chart.h"
 #include "display/trace.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
 #include "main_window/services.h"
 #include "platform/canvas/canvas.h"
 #include "platform/ui_services.h"
+#include "window_state/busy.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 int32_t View_Start, FFT_View_Start, BG_View_Start;
 int32_t FFT_Log2_Size = 10;

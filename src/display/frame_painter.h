@@ -28,7 +28,7 @@ void Paint_Overlay(TMFrm& form, Canvas& back);
 // View_Start and BG_View_Start: services.h.
 extern int32_t FFT_View_Start;  // the spectrum bin at the plot's left edge
 extern int32_t FFT_Log2_Size;   // log2 of the transform length of the painter's spectra, 1..16
-// FFT_Zoom_Value and IQ_Zoom_Value (main_window/scope_controls.h) are derived again here from
+// FFT_Zoom_Value and IQ_Zoom_Value (main_window/panel/scope_controls.h) are derived again here from
 // FFT_Zoom and the analyser zoom items on every redraw.
 extern int32_t FFT_Top_Level_A1, FFT_Top_Level_A2;  // dB at the top edge of the spectrum grid
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "main_window/model/plot_geometry.h"  // Drag_Item
+#include "window_state/plot_geometry.h"  // Drag_Item
 
 class Canvas;
 class Frame_Record;

@@ -5,7 +5,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "main_window/services.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/settings_globals.h"
 
 std::string Lang_Text(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
 

@@ -14,10 +14,10 @@
 #include "display/services.h"
 #include "files/file_dialogs.h"
 #include "files/raw_export.h"
-#include "files/safe_file.h"
-#include "main_window/model/mfrm.h"
 #include "main_window/services.h"
 #include "platform/numbers.h"
+#include "platform/safe_file.h"
+#include "window_state/mfrm.h"
 
 TForm_Recorder* Form_Recorder = nullptr;
 std::function<Recorder_Clock::time_point()> Recorder_Now = [] { return Recorder_Clock::now(); };

@@ -5,8 +5,8 @@
 #include "display/services.h"
 #include "files/ini_store.h"
 #include "files/settings_keys.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -9,19 +9,19 @@
 
 #include <filesystem>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr_records.h"
-#include "display/colors.h"
 #include "files/ini_store.h"
-#include "files/safe_file.h"
 #include "files/settings_keys.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "main_window/services.h"
+#include "platform/safe_file.h"
 #include "platform/ui_services.h"
+#include "window_state/busy.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What the main window offers the other subsystems: the few of its routines that they call
 // (the settings loader rebuilding the interface, the frame painter answering a model change
 // and refreshing the decoder listing). Everything else of main_window is its own; the data
-// others read is in main_window/model.
+// others read is in window_state.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "files/recorder.h"
-#include "main_window/korvix.h"
+#include "main_window/start/korvix.h"
 #include "support/program_state.h"
 
 namespace {

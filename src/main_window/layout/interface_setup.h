@@ -1,0 +1,25 @@
+// Building the main window for a device type: its controls, layout and language.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "main_window/layout/language.h"
+#include "main_window/services.h"
+
+class TMFrm;
+
+// Rebuilds the whole interface for a model (WIN_DT := code) and applies the settings.
+void Select_Device_Model(TMFrm& form, int32_t code);
+// The first three letters of the program's file name, in capitals, are "VYN": an analyser.
+bool Analyser_Program_Name();
+
+// The Device menu is opened: the analyser models are offered only where they can matter.
+void Menu_DeviceClick(TMFrm& form);
+// The low-V/div and debug options: toggle, then rebuild the interface as a model change does.
+void Menu_Low_V_DivClick(TMFrm& form);
+void Menu_DebugClick(TMFrm& form);
+
+// Connects the device menu, the low-V/div and debug items, the language items, the window's
+// resize, the compact and generator views and the plot's painting.
+void Attach_Interface_Handlers(TMFrm& form);
