@@ -9,8 +9,8 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "main_window/layout/interface_setup.h"
+#include "main_window/layout/language.h"
 #include "main_window/layout/screen_layout.h"
-#include "main_window/services.h"
 #include "main_window/start/korvix.h"
 #include "main_window/start/sc_main.h"
 #include "platform/program_info.h"

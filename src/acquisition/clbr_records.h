@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "calibration/services.h"
-
 // A field of a record: its type and byte offset.
 template <class T>
 struct Clbr_Field {
@@ -85,3 +83,5 @@ extern Clbr_Block LAST_VALID_SYS_CLBR;
 // The defaults of each record alone.
 Clbr_Block Default_Zero_Clbr();
 Clbr_Block Default_Sys_Clbr();
+// Zeroes both records and gives them their defaults (the CRC bytes stay 0).
+void Set_Default_Clbr();

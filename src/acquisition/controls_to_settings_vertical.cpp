@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
+#include "acquisition/clbr.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/controls_to_settings_stages.h"
-#include "calibration/zeroclbr.h"
-#include "display/services.h"
+#include "platform/format_value.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
 #include "window_state/mfrm.h"

@@ -2,6 +2,7 @@
 
 #include "acquisition/clbr.h"
 #include "acquisition/sc_thread.h"
+#include "calibration/scroll_dialog.h"
 #include "platform/numbers.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"

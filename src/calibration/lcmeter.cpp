@@ -12,7 +12,6 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "calibration/zeroclbr.h"
-#include "display/services.h"
 #include "platform/int_convert.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"

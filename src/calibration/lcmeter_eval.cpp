@@ -8,7 +8,7 @@
 #include <string>
 
 #include "calibration/lcmeter.h"
-#include "display/services.h"
+#include "platform/format_value.h"
 #include "platform/numbers.h"
 #include "window_state/settings_globals.h"
 

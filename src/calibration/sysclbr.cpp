@@ -13,7 +13,7 @@
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/clbr_adc.h"
-#include "display/services.h"
+#include "platform/format_value.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"

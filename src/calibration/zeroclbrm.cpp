@@ -5,6 +5,7 @@
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
+#include "calibration/scroll_dialog.h"
 #include "calibration/zeroclbr.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"

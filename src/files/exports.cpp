@@ -10,10 +10,9 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "display/services.h"
 #include "files/file_dialogs.h"
-#include "main_window/services.h"
 #include "platform/canvas/bitmap.h"
+#include "platform/format_value.h"
 #include "platform/numbers.h"
 #include "platform/safe_file.h"
 #include "window_state/busy.h"

@@ -6,8 +6,8 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "display/services.h"
 #include "files/file_dialogs.h"
+#include "platform/format_value.h"
 #include "platform/safe_file.h"
 #include "window_state/busy.h"
 #include "window_state/mfrm.h"

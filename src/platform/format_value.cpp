@@ -2,7 +2,7 @@
 #include <array>
 #include <cmath>
 
-#include "display/services.h"
+#include "platform/format_value.h"
 #include "platform/numbers.h"
 
 namespace {

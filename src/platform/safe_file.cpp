@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "window_state/settings_globals.h"
+#include "platform/language.h"
 
 namespace {
 

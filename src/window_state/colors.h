@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 
-#include "display/services.h"
 
 namespace Color_Index {
 enum : int {
@@ -95,3 +94,16 @@ constexpr std::array<Color_Follower, 8> Color_Followers{{
 // Exchanges the low and the third byte: a colour value to a 32-bit bitmap pixel and back. The
 // top byte stays.
 uint32_t Swap_RB(uint32_t color);
+
+// Sets every analyser colour to the entry it follows (after the stored entries were read).
+void Refill_Follower_Colors();
+// Writes one chosen (stored) entry and its followers. Any other index (a follower, the spare,
+// out of range) changes nothing and gives false.
+bool Set_Screen_Color(int index, int32_t color);
+// Writes a preset into the chosen entries and their followers; the spare is left alone.
+enum class Color_Preset { Set, BW };
+void Apply_Color_Preset(Color_Preset preset);
+// Per byte (red, green, blue): trunc(b1 + (b0 - b1) / k), top byte 0. k = 1 gives c0, 2 the
+// midpoint, a large k approaches c1. A byte that leaves 0..255 (k below 1) is clamped; a byte
+// that is not a number (k = 0 with equal bytes, NaN k) takes c1's byte.
+int32_t Blend_Color(int32_t c0, int32_t c1, double k);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/language.h"
+
 // clang-format off
 // [System]
 extern int32_t WIN_DT;          // device type the interface is built for (32..35, 49, 53)
@@ -22,7 +24,7 @@ extern std::atomic<int32_t> Vcc;         // supply in mV
 extern std::atomic<uint32_t> Vcc_Raw;
 
 // Main-window state that other units read.
-extern uint8_t Lang_Russian;    // non-zero: every caption and message in Russian
+// Lang_Russian (platform/language.h): non-zero: every caption and message in Russian.
 extern uint8_t Ini_Loaded;      // the program INI was recognised
 extern uint8_t Debug_Mode;      // Menu_Debug is checked
 extern uint8_t Low_V_Div;       // Menu_Low_V_Div is checked

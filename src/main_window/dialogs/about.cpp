@@ -4,8 +4,8 @@
 
 #include "acquisition/sc_thread.h"
 #include "main_window/dialogs/program_icon.h"
-#include "main_window/layout/interface_setup.h"
 #include "platform/program_info.h"
+#include "window_state/device_types.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 

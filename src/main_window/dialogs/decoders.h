@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "main_window/services.h"
 #include "platform/ctl/controls.h"
 
 class TForm_S_Decoders : public ctl::Form {
@@ -41,3 +40,9 @@ void Decoders_Relabel(TForm_S_Decoders& form);
 // The listing of the decoded words (Decoders_Show_Data writes it into Memo_Decoders when it
 // differs from what is shown).
 std::vector<std::string> Decoders_Listing();
+
+// The dialog (created once at start-up) and the refresh of its listing of the words decoded
+// from the frame on show: the frame painter calls it after decoding, also while the dialog is
+// hidden.
+extern TForm_S_Decoders* Form_S_Decoders;
+void Decoders_Show_Data(TForm_S_Decoders& form);

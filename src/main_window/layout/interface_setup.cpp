@@ -1,7 +1,6 @@
 #include "main_window/layout/interface_setup.h"
 
 #include <cctype>
-#include <cstdio>
 #include <initializer_list>
 
 #include "acquisition/frame_record.h"
@@ -13,27 +12,6 @@
 
 namespace {
 
-struct Model {
-  int32_t code;
-  const char* name;
-  ctl::Menu_Item TMFrm_Controls::*item;
-};
-
-constexpr Model Models[] = {
-    {32, "KorvMk1", &TMFrm_Controls::Menu_Mk1},
-    {33, "KorvMk2", &TMFrm_Controls::Menu_Mk2},
-    {34, "KorvMk3", &TMFrm_Controls::Menu_Mk3},
-    {35, "KorvMk4", &TMFrm_Controls::Menu_Mk4},
-    {49, "Vynard", &TMFrm_Controls::Menu_Vynard},
-    {53, "Vynard Mini", &TMFrm_Controls::Menu_Vynard_M},
-};
-
-const Model* Find_Model(int32_t code) {
-  for (const Model& m : Models)
-    if (m.code == code) return &m;
-  return nullptr;
-}
-
 bool Is_Analyser(int64_t code) { return code == 49 || code == 53; }
 
 void Show(std::initializer_list<ctl::Control*> controls, bool visible) {
@@ -42,10 +20,10 @@ void Show(std::initializer_list<ctl::Control*> controls, bool visible) {
 
 // The model menu: the item of WIN_DT checked; an unknown code falls back by the program name.
 void Check_Model_Item(TMFrm& f) {
-  const Model* m = Find_Model(WIN_DT);
+  const Device_Model* m = Find_Device_Model(WIN_DT);
   if (!m) {
     WIN_DT = Analyser_Program_Name() ? 53 : 33;
-    m = Find_Model(WIN_DT);
+    m = Find_Device_Model(WIN_DT);
   }
   (f.*(m->item)).Set_Checked(true);
 }
@@ -172,13 +150,6 @@ bool Analyser_Program_Name() {
   return head == "VYN";
 }
 
-std::string Device_Type_Name(TMFrm&, int32_t code) {
-  if (const Model* m = Find_Model(code)) return m->name;
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%04X", static_cast<uint32_t>(code));
-  return std::string("Unknown Type = ") + hex;
-}
-
 void Setup_Interface(TMFrm& form) {
   Check_Model_Item(form);
   Derive_Type_Bits();
@@ -218,7 +189,7 @@ void Menu_DebugClick(TMFrm& form) {
 
 void Attach_Interface_Handlers(TMFrm& form) {
   TMFrm* f = &form;
-  for (const Model& m : Models) {
+  for (const Device_Model& m : Device_Models) {
     const int32_t code = m.code;
     (form.*(m.item)).On_Click = [f, code] { Select_Device_Model(*f, code); };
   }

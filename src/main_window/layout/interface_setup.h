@@ -5,10 +5,13 @@
 #include <string>
 
 #include "main_window/layout/language.h"
-#include "main_window/services.h"
+#include "window_state/device_types.h"
 
 class TMFrm;
 
+// Shows, hides and forces the controls for WIN_DT, Low_V_Div and Debug_Mode. A code outside
+// the six models becomes Vynard Mini (program named vyn...) or KorvMk2. Sends nothing.
+void Setup_Interface(TMFrm& form);
 // Rebuilds the whole interface for a model (WIN_DT := code) and applies the settings.
 void Select_Device_Model(TMFrm& form, int32_t code);
 // The first three letters of the program's file name, in capitals, are "VYN": an analyser.

@@ -4,7 +4,6 @@
 
 #include <span>
 
-#include "main_window/services.h"
 #include "platform/ctl/controls.h"
 
 class TMFrm;
@@ -37,6 +36,8 @@ Caption_Text A2_Generator_Caption();
 // Every translated hint.
 std::span<const Caption_Entry> Hint_Table();
 
+// Writes the English or the Russian text of every caption and hint. Does not redraw.
+void Set_Language(TMFrm& form, bool russian);
 
 // The two items of the Language menu.
 void Menu_RussianClick(TMFrm& form);

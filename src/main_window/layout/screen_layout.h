@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "main_window/services.h"
 #include "platform/ctl/controls.h"
 #include "window_state/plot_geometry.h"
 
@@ -19,6 +18,12 @@ struct Window_Bounds {
 };
 extern Window_Bounds Compact_Bounds;
 
+// Recomputes the plot geometry from Image_M's size, resizes the bitmaps and lays out the
+// V/div buttons. Does not repaint.
+void Calc_Screen_Geometry(TMFrm& form);
+// Switches between the full and the compact view and shows or hides the generator panel (only
+// a model with a generator shows it).
+void Set_Compact_View(TMFrm& form, bool compact, bool gen_view);
 
 // The window was resized: new geometry, then a redraw. Ignored until the design geometry is
 // known.

@@ -28,11 +28,6 @@ std::string Extension_Upper(const std::string& path) {
   return ext;
 }
 
-std::string Folder_Of(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 Hand_Over_Action Decide_Hand_Over(int arg_count, const std::string& path, bool busy) {
   if (arg_count == 0 || path.empty()) return Hand_Over_Action::Raise_Only;
   if (busy) return Hand_Over_Action::Drop;

@@ -4,9 +4,9 @@
 // "Unsupported file format." box) and keeps its busy flag around the work.
 #pragma once
 
-#include "main_window/services.h"
-
 #include <string>
+
+#include "files/services.h"
 
 // A second start's message: `arg_count` is the number of its command-line arguments.
 enum class Hand_Over_Action {
