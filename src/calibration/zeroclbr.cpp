@@ -1,6 +1,5 @@
 #include "calibration/zeroclbr.h"
 
-#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <mutex>
