@@ -12,7 +12,6 @@
 // Stop writes the description ".txt" beside the recording.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
