@@ -28,6 +28,10 @@ void Lc_Meter_Step(TForm_LCMeter& form);
 // Every processed frame: while a zero-calibration measurement waits for frames, keeps the
 // frame's count, sums and spreads for the GUI thread.
 void Zero_Clbr_Take_Frame(const Frame_Record& info);
+// The hooks above, attached to the frame-hook table (acquisition/frame_hooks.h) by the
+// program's entry at start, before the worker runs, and left at the end after it stopped.
+void Attach_Tool_Frame_Hooks();
+void Leave_Tool_Frame_Hooks();
 
 // ---- Converters into register codes ------------------------------------------------------------
 // Generator offset DAC code (0..65535) for a level in microvolts, along the line through the

@@ -41,3 +41,6 @@ void Decoders_Relabel(TForm_S_Decoders& form);
 // The listing of the decoded words (Decoders_Show_Data writes it into Memo_Decoders when it
 // differs from what is shown).
 std::vector<std::string> Decoders_Listing();
+// The frame painter's hook after it decoded the frame on show: refreshes the listing of the
+// dialog when it exists, also while it is hidden.
+void Refresh_Decoder_Listing();
