@@ -6,8 +6,8 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "main_window/layout/screen_layout.h"
-#include "main_window/start/sc_main.h"
 #include "platform/program_info.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 namespace {
