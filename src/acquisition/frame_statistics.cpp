@@ -10,8 +10,6 @@
 #include "acquisition/register_image.h"
 #include "acquisition/sinc.h"
 #include "acquisition/worker_snapshot.h"
-#include "calibration/services.h"
-#include "calibration/sysclbr.h"
 #include "platform/int_convert.h"
 #include "window_state/settings_globals.h"
 
