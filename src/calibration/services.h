@@ -28,6 +28,10 @@ void Lc_Meter_Step(TForm_LCMeter& form);
 // Every processed frame: while a zero-calibration measurement waits for frames, keeps the
 // frame's count, sums and spreads for the GUI thread.
 void Zero_Clbr_Take_Frame(const Frame_Record& info);
+// The hooks above, attached to the frame-hook table (acquisition/frame_hooks.h) by the
+// program's entry at start, before the worker runs, and left at the end after it stopped.
+void Attach_Tool_Frame_Hooks();
+void Leave_Tool_Frame_Hooks();
 
 // ---- Analyser calibration files ------------------------------------------------------------------
 // Read a .kvo (antenna analyser) or .kvc (network analyser) calibration file; 0 loaded, 1 not

@@ -6,8 +6,8 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "display/analyser_maths.h"
-#include "display/frame_painter.h"
 #include "display/plot_math.h"
+#include "display/services.h"
 #include "display/smith_chart.h"
 #include "display/trace.h"
 #include "platform/canvas/canvas.h"

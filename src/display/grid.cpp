@@ -4,7 +4,7 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
-#include "display/frame_painter.h"
+#include "display/painter_state.h"
 #include "display/plot_math.h"
 #include "platform/canvas/canvas.h"
 #include "window_state/colors.h"

@@ -9,7 +9,7 @@
 #include "acquisition/fft.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
-#include "display/frame_painter.h"
+#include "display/painter_state.h"
 #include "display/services.h"
 #include "display/trace.h"
 #include "platform/canvas/canvas.h"

@@ -25,6 +25,11 @@ void Draw_Scope_Frame(TMFrm& form);   // the frame into the back buffer
 void Draw_Overlay(TMFrm& form);       // margins, texts, markers, scales; copy to the screen
 void Update_Gen_Labels(TMFrm& form);  // the generator panel's labels
 
+// Called by the frame painter after it decoded the serial lines of the frame on show (GUI
+// thread, inside the worker's Synchronize), also while the decoders dialog is hidden: the
+// dialog refreshes its listing. Installed once at start by the program's entry.
+void Install_Decoded_Words_Hook(void (*hook)());
+
 // Connects Timer2 (50 ms, the persistence fade) to its handler.
 void Attach_Fade_Timer(TMFrm& form);
 

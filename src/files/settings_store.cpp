@@ -16,12 +16,11 @@
 #include "files/ini_store.h"
 #include "files/services.h"
 #include "files/settings_keys.h"
-#include "main_window/layout/interface_setup.h"
-#include "main_window/layout/screen_layout.h"
 #include "platform/safe_file.h"
 #include "platform/ui_services.h"
 #include "window_state/busy.h"
 #include "window_state/colors.h"
+#include "window_state/interface_hooks.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
@@ -245,8 +244,7 @@ void Load_Settings_File(TMFrm& form, const std::string& path) {
   close(fd);
   Load_Settings(form, path, false);
   Low_V_Div = form.Menu_Low_V_Div.Checked();
-  Setup_Interface(form);
-  Calc_Screen_Geometry(form);
+  Setup_Interface_After_Settings(form);
   Trig_Changed = 1;
   FFT_Restart_Ave_A1 = 1;
   FFT_Restart_Ave_A2 = 1;

@@ -166,7 +166,7 @@ void Keep_Display(Kept_Values& k) {
   k.Keep(AA_Gamma);
   // colors.h
   k.Keep(Screen_Colors);
-  // frame_painter.h
+  // painter_state.h
   k.Keep(View_Start); k.Keep(FFT_View_Start); k.Keep(BG_View_Start); k.Keep(FFT_Log2_Size);
   k.Keep(FFT_Top_Level_A1); k.Keep(FFT_Top_Level_A2); k.Keep(Spectrum_A1); k.Keep(Spectrum_A2);
   k.Keep(Spectrum_Screen);

@@ -1,9 +1,9 @@
 #include "main_window/dialogs/colorset.h"
 
 #include "acquisition/sc_thread.h"
-#include "main_window/start/sc_main.h"
 #include "platform/ui_services.h"
 #include "window_state/colors.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 TForm_ColorSet* Form_ColorSet = nullptr;

@@ -265,6 +265,10 @@ std::vector<std::string> Decoders_Listing() {
   return lines;
 }
 
+void Refresh_Decoder_Listing() {
+  if (Form_S_Decoders) Decoders_Show_Data(*Form_S_Decoders);
+}
+
 void Decoders_Show_Data(TForm_S_Decoders& form) {
   if (Dec_Type != 1) return;
   std::vector<std::string> lines = Decoders_Listing();

@@ -46,3 +46,6 @@ std::vector<std::string> Decoders_Listing();
 // hidden.
 extern TForm_S_Decoders* Form_S_Decoders;
 void Decoders_Show_Data(TForm_S_Decoders& form);
+// The frame painter's hook after it decoded the frame on show: refreshes the listing of the
+// dialog when it exists, also while it is hidden.
+void Refresh_Decoder_Listing();

@@ -1,6 +1,6 @@
 #include "main_window/dialogs/sel_lng.h"
 
-#include "main_window/start/sc_main.h"
+#include "window_state/mfrm.h"
 
 TForm_Sel_Lng* Form_Sel_Lng = nullptr;
 

@@ -6,8 +6,8 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "main_window/layout/screen_layout.h"
-#include "main_window/start/sc_main.h"
 #include "platform/program_info.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 namespace {
@@ -129,10 +129,7 @@ void Setup_Generator(TMFrm& f) {
 
 // Everything that follows a change of the model, the low-V/div or the debug option.
 void Rebuild_Interface(TMFrm& f) {
-  Setup_Interface(f);
-  Set_Compact_View(f, f.Menu_Compact.Checked(), f.Menu_Gen_View.Checked());
-  Calc_Screen_Geometry(f);
-  Set_Language(f, Lang_Russian != 0);
+  Rebuild_For_Device_Type(f);
   Apply_Settings(f);
 }
 
@@ -159,6 +156,18 @@ void Setup_Interface(TMFrm& form) {
   Setup_A2_Probe(form);
   Setup_A2_Channel(form);
   Setup_Generator(form);
+}
+
+void Rebuild_For_Device_Type(TMFrm& f) {
+  Setup_Interface(f);
+  Set_Compact_View(f, f.Menu_Compact.Checked(), f.Menu_Gen_View.Checked());
+  Calc_Screen_Geometry(f);
+  Set_Language(f, Lang_Russian != 0);
+}
+
+void Setup_After_Settings(TMFrm& f) {
+  Setup_Interface(f);
+  Calc_Screen_Geometry(f);
 }
 
 void Select_Device_Model(TMFrm& form, int32_t code) {

@@ -12,6 +12,13 @@ class TMFrm;
 // Shows, hides and forces the controls for WIN_DT, Low_V_Div and Debug_Mode. A code outside
 // the six models becomes Vynard Mini (program named vyn...) or KorvMk2. Sends nothing.
 void Setup_Interface(TMFrm& form);
+
+// The interface follows WIN_DT: Setup_Interface, the compact and generator views as checked,
+// the plot geometry and the captions in the current language. Sends nothing.
+void Rebuild_For_Device_Type(TMFrm& form);
+// After settings were loaded: Setup_Interface and the plot geometry.
+void Setup_After_Settings(TMFrm& form);
+
 // Rebuilds the whole interface for a model (WIN_DT := code) and applies the settings.
 void Select_Device_Model(TMFrm& form, int32_t code);
 // The first three letters of the program's file name, in capitals, are "VYN": an analyser.

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "acquisition/sc_thread.h"
-#include "main_window/start/sc_main.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "acquisition/sc_thread.h"
-#include "main_window/start/sc_main.h"
 #include "window_state/colors.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 uint8_t Compact_Active, Compact_First = 1;

@@ -4,9 +4,9 @@
 #include "calibration/aa_clbr.h"
 #include "calibration/na_clbr.h"
 #include "main_window/menus/tools_menu.h"
-#include "main_window/start/sc_main.h"
 #include "platform/ui_services.h"
 #include "window_state/busy.h"
+#include "window_state/mfrm.h"
 
 namespace {
 

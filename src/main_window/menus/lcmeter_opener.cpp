@@ -5,9 +5,9 @@
 
 #include "acquisition/sc_thread.h"
 #include "calibration/lcmeter.h"
-#include "main_window/start/sc_main.h"
 #include "platform/ui_services.h"
 #include "window_state/busy.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 void Menu_LCMeterClick(TMFrm& form) {

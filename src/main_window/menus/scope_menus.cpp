@@ -5,8 +5,8 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
-#include "main_window/start/sc_main.h"
 #include "platform/numbers.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 namespace {

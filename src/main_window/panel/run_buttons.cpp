@@ -6,9 +6,9 @@
 #include "acquisition/services.h"
 #include "main_window/panel/link_guard.h"
 #include "main_window/panel/supervisor.h"
-#include "main_window/start/sc_main.h"
 #include "window_state/busy.h"
 #include "window_state/colors.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 namespace {

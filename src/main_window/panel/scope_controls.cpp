@@ -6,7 +6,7 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/sc_thread.h"
-#include "main_window/start/sc_main.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 int32_t Probe_Memory_A1 = 2, Probe_Memory_A2 = 2;

@@ -11,10 +11,10 @@
 #include "acquisition/services.h"
 #include "files/services.h"
 #include "main_window/panel/link_guard.h"
-#include "main_window/start/sc_main.h"
 #include "platform/program_info.h"
 #include "platform/ui_services.h"
 #include "window_state/busy.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 uint8_t Warn_Low_Supply, Warn_Sys_Clbr, Warn_Zero_Clbr;

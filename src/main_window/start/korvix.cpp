@@ -6,13 +6,16 @@
 
 #include "acquisition/clbr.h"
 #include "acquisition/global.h"
+#include "acquisition/sc_thread.h"
 #include "calibration/aa_clbr.h"
 #include "calibration/freqclbr.h"
 #include "calibration/lcmeter.h"
 #include "calibration/na_clbr.h"
+#include "calibration/services.h"
 #include "calibration/sysclbr.h"
 #include "calibration/zeroclbr.h"
 #include "calibration/zeroclbrm.h"
+#include "display/services.h"
 #include "files/recorder.h"
 #include "main_window/dialogs/about.h"
 #include "main_window/dialogs/aset.h"
@@ -23,10 +26,12 @@
 #include "main_window/dialogs/genset.h"
 #include "main_window/dialogs/sel_lng.h"
 #include "main_window/dialogs/trigset.h"
+#include "main_window/layout/interface_setup.h"
 #include "main_window/start/handover.h"
 #include "main_window/start/sc_main.h"
 #include "platform/ui_services.h"
 #include "window_state/busy.h"
+#include "window_state/interface_hooks.h"
 
 namespace {
 
@@ -51,7 +56,16 @@ void Create(T*& instance) {
 
 }  // namespace
 
+void Connect_Subsystems() {
+  Install_Gui_Update_Hooks(
+      {Draw_Scope_Frame, Draw_Overlay, Update_Gen_Labels, Recorder_Write_Staged});
+  Install_Interface_Hooks({Rebuild_For_Device_Type, Setup_After_Settings});
+  Install_Decoded_Words_Hook(Refresh_Decoder_Listing);
+  Attach_Tool_Frame_Hooks();
+}
+
 void Create_All_Forms() {
+  Connect_Subsystems();
   Create(MFrm);
   Create(AboutBox);
   Create(Form_TrigSet);
@@ -73,6 +87,7 @@ void Create_All_Forms() {
 }
 
 void Destroy_All_Forms() {
+  Leave_Tool_Frame_Hooks();
   auto& forms = Forms();
   while (!forms.empty()) {
     forms.back().forget();

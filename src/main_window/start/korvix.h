@@ -8,9 +8,15 @@
 #include "platform/ctl/controls.h"
 #include "platform/single_instance.h"
 
-// Creates the main window and then every dialog, each once for the life of the program.
+// The hooks by which the lower layers reach the upper ones, installed once at start: the
+// redraw's painters and recorder write, the interface rebuild, the decoder listing, and the
+// tools' per-frame hooks. The worker is not running yet.
+void Connect_Subsystems();
+// Connects the subsystems, then creates the main window and every dialog, each once for the
+// life of the program.
 void Create_All_Forms();
-// Destroys them in reverse order (at the very end, after the worker has stopped).
+// Leaves the tools' per-frame hooks, then destroys the forms in reverse order (at the very end,
+// after the worker has stopped).
 void Destroy_All_Forms();
 // Every form, in the order of creation (empty before Create_All_Forms).
 std::vector<ctl::Form*> All_Forms();

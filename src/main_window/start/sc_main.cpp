@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <thread>
 
 #include "acquisition/clbr_records.h"
 #include "acquisition/controls_to_settings.h"
-#include "acquisition/fpga_image.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
@@ -30,6 +27,7 @@
 #include "main_window/menus/zero_freq_openers.h"
 #include "main_window/panel/generator_panel.h"
 #include "main_window/panel/keyboard.h"
+#include "main_window/panel/link_guard.h"
 #include "main_window/panel/plot_mouse.h"
 #include "main_window/panel/run_buttons.h"
 #include "main_window/panel/scope_controls.h"
@@ -176,22 +174,4 @@ void Open_By_Extension(TMFrm& form, const std::string& path) {
   if (ext == ".KVG") Load_Awg_File(form, path, 1);
   else if (ext == ".KVS") Load_Settings_File(form, path);
   else Load_Data_File(form, path);
-}
-
-void Device_Reset_Pulse(TMFrm&) {
-  if (Usb_Status != 0) return;
-  Worker_Pause pause(Scope_Thread);
-  const FT_HANDLE h = Usb_Handle;
-  DWORD written = 0;
-  // The FPGA's configuration reset line low, then high: the FPGA is left unconfigured.
-  const uint8_t low = 0x00, high = 0x80;
-  Usb_FT_SetBitMode(h, Bit_Bang_Mask, FT_BITMODE_ASYNC_BITBANG);
-  Usb_FT_Write(h, &low, 1, &written);
-  std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  Usb_FT_Write(h, &high, 1, &written);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  Usb_FT_SetBitMode(h, Bit_Bang_Mask, FT_BITMODE_RESET);
-  Usb_FT_StopInTask(h);
-  Usb_FT_Purge(h, FT_PURGE_RX);
-  Usb_FT_RestartInTask(h);
 }
