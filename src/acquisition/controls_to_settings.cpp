@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "acquisition/controls_to_settings_stages.h"
-#include "acquisition/worker_snapshot.h"
 #include "platform/int_convert.h"
 #include "window_state/colors.h"
 #include "window_state/mfrm.h"

@@ -11,7 +11,6 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/sysclbr.h"
 #include "platform/int_convert.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
