@@ -21,9 +21,9 @@
 #include "files/data_file.h"
 #include "files/exports.h"
 #include "files/recorder.h"
-#include "files/safe_file.h"
 #include "heap_counter.h"
 #include "platform/canvas/bitmap.h"
+#include "platform/safe_file.h"
 
 namespace {
 

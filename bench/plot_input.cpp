@@ -19,12 +19,12 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
-#include "main_window/background.h"
-#include "main_window/korvix.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/plot_mouse.h"
-#include "main_window/sc_main.h"
+#include "main_window/menus/background.h"
+#include "main_window/panel/plot_mouse.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

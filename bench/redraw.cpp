@@ -29,11 +29,11 @@
 #include "display/frame_painter.h"
 #include "display/persistence.h"
 #include "heap_counter.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
+#include "main_window/layout/screen_layout.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "platform/qt/qt_text_canvas.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

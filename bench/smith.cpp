@@ -18,15 +18,15 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "display/analyser_graphs.h"
-#include "display/colors.h"
 #include "display/frame_painter.h"
 #include "display/smith_chart.h"
 #include "heap_counter.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
+#include "main_window/layout/screen_layout.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "platform/qt/qt_text_canvas.h"
+#include "window_state/colors.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "acquisition/process_frame.h"
 #include "acquisition/worker_snapshot.h"
 #include "display/frame_painter.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/sc_main.h"
 #include "support/fuzz_support.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

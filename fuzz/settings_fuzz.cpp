@@ -17,7 +17,7 @@
 
 #include "files/ini_store.h"
 #include "files/settings_store.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/sc_main.h"
 #include "support/fuzz_support.h"
 
 namespace {

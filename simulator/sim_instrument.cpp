@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/crc16.h"
 #include "acquisition/d2xx.h"
 #include "acquisition/fpga_image.h"
 #include "acquisition/link_format.h"
 #include "acquisition/register_image.h"
-#include "calibration/clbr_records.h"
 
 namespace sim {
 namespace {

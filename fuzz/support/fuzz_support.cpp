@@ -8,15 +8,15 @@
 #include <filesystem>
 
 #include "acquisition/controls_to_settings.h"
-#include "main_window/interface_setup.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/program_info.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
-#include "main_window/services.h"
+#include "main_window/layout/interface_setup.h"
+#include "main_window/layout/language.h"
+#include "main_window/layout/screen_layout.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
+#include "platform/program_info.h"
 #include "platform/ui_services.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 namespace fuzz {
 namespace {

@@ -6,11 +6,10 @@
 #include <utility>
 
 #include "acquisition/controls_to_settings_stages.h"
-#include "acquisition/worker_snapshot.h"
-#include "display/colors.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 uint8_t Strobo_Mode, A1_Range_Changed, A2_Range_Changed;
 

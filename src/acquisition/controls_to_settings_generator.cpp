@@ -6,13 +6,13 @@
 #include <cmath>
 #include <string>
 
+#include "acquisition/clbr.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/controls_to_settings_stages.h"
-#include "calibration/clbr.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

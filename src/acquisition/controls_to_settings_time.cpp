@@ -5,9 +5,9 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/controls_to_settings_stages.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <limits>
 
+#include "acquisition/clbr.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/controls_to_settings_stages.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "acquisition/frame_record.h"
 
-#include "main_window/model/settings_globals.h"
+#include "window_state/settings_globals.h"
 
 Frame_Record Acq_Frame_Info, BG_Acq_Frame_Info;
 Sample_Arrays Raw_Samples;

@@ -1,8 +1,8 @@
 #include "acquisition/frame_settings.h"
 
 #include "acquisition/controls_to_settings.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 Frame_Settings Capture_Frame_Settings() {
   Frame_Settings s;

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "acquisition/frame_hooks.h"
 #include "acquisition/frame_settings.h"
 #include "acquisition/frame_stages.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sinc.h"
 #include "acquisition/worker_snapshot.h"
-#include "calibration/clbr.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void Set_Frame_Statistics(const Frame_Layout& f, const uint8_t* t, const Frame_S
     if (!info.A2_Overdriven() && !analyser) info.Set_A2_Spread(a2.spread);
   }
   // Also without samples: such a frame restarts the system calibration's block.
-  if (Form_CLBR) Sys_Clbr_Analyse_ADC(*Form_CLBR);
+  Run_Frame_Hooks(Frame_Hook_Slot::Sys_Clbr_Adc, Frame_Hook_Slot::Sys_Clbr_Adc, info);
 
   info.Set_Info_Dev_Type(Get_U16(t + trailer::Device_Type));
   int32_t mask = 0;

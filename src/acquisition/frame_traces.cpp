@@ -6,9 +6,9 @@
 #include "acquisition/frame_settings.h"
 #include "acquisition/frame_stages.h"
 #include "acquisition/range_codes.h"
+#include "acquisition/recorder_staging.h"
 #include "acquisition/register_image.h"
 #include "acquisition/worker_snapshot.h"
-#include "files/recorder.h"
 #include "platform/int_convert.h"
 
 namespace {

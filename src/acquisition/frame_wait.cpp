@@ -4,8 +4,8 @@
 #include <atomic>
 #include <vector>
 
-#include "main_window/model/settings_globals.h"
 #include "platform/ctl/controls.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

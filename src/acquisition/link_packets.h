@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/register_image.h"
-#include "calibration/clbr_records.h"
 
 // Device addresses of the optional blocks, 64 bytes each.
 constexpr uint16_t Zero_Clbr_Address = 0xF400;

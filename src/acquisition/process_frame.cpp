@@ -5,16 +5,13 @@
 #include <functional>
 
 #include "acquisition/analyser_points.h"
+#include "acquisition/frame_hooks.h"
 #include "acquisition/frame_stages.h"
 #include "acquisition/global.h"
 #include "acquisition/multirate.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/worker_snapshot.h"
-#include "calibration/aa_clbr.h"
-#include "calibration/lcmeter.h"
-#include "calibration/na_clbr.h"
-#include "calibration/services.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 
@@ -182,9 +179,6 @@ bool Process_Frame(const Worker_Snapshot& snap, const uint8_t* analog, size_t an
   Set_Frame_Statistics(f, t, s, Trace_Buffers, info);
   // The sub-sample trigger position completes the record before the tools see it.
   Set_Sub_Sample_Trigger(f, t, snap, Trace_Buffers, info);
-  if (info.Analog_Count() > 0 && Form_LCMeter) Lc_Meter_Step(*Form_LCMeter);
-  if (Form_AA_Calibration) Aa_Clbr_Store_Step(*Form_AA_Calibration);
-  if (Form_NA_Calibration) Na_Clbr_Step(*Form_NA_Calibration);
-  Zero_Clbr_Take_Frame(info);
+  Run_Frame_Hooks(Frame_Hook_Slot::Lc_Meter, Frame_Hook_Slot::Zero_Clbr, info);
   return true;
 }

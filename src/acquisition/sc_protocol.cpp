@@ -4,10 +4,12 @@
 #include <chrono>
 #include <mutex>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
-#include "acquisition/frame_wait.h"
 #include "acquisition/frame_record.h"
+#include "acquisition/frame_wait.h"
 #include "acquisition/link_format.h"
 #include "acquisition/process_frame.h"
 #include "acquisition/register_image.h"
@@ -15,13 +17,11 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
 #include "acquisition/worker_snapshot.h"
-#include "calibration/clbr.h"
-#include "calibration/clbr_records.h"
-#include "display/colors.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/driver_lock.h"
 #include "platform/int_convert.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 std::atomic<uint8_t> Ack_Seen, Usb_Error, Awg_Uploaded;
 std::atomic<int32_t> FPGA_Load_Percent, Watchdog_Seconds;

@@ -4,9 +4,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/usb_func.h"
-#include "display/services.h"
-#include "files/recorder.h"
-#include "main_window/model/mfrm.h"
+#include "window_state/mfrm.h"
 
 std::atomic<uint8_t> Redraw_Req, Overlay_Req, Device_Init_Req, Settings_Changed, Send_AWG_Req,
     Settings_Acked, Device_Connected, Acq_Run, Acq_Single, Clear_Live_Data, Clear_BG_Data,
@@ -16,6 +14,13 @@ std::atomic<uint32_t> Redraw_Count, Frames_Drawn;
 
 Wake_Event Thread_Wake_Event;
 Worker_Thread Scope_Thread;
+
+namespace {
+// Written at start before the worker runs, read by Sync_Gui_Update: GUI thread only.
+Gui_Update_Hooks Gui_Hooks;
+}  // namespace
+
+void Install_Gui_Update_Hooks(const Gui_Update_Hooks& hooks) { Gui_Hooks = hooks; }
 
 void Apply_Settings(TMFrm& form) {
   Acq_Run = form.SpeedButton_Run.Down() || form.SpeedButton_Sngl.Down();
@@ -69,12 +74,12 @@ void Sync_Gui_Update() {
   if (Redraw_Req) {
     Redraw_Req = 0;
     Overlay_Req = 0;
-    Draw_Scope_Frame(*MFrm);
-    Draw_Overlay(*MFrm);
-    Update_Gen_Labels(*MFrm);
+    if (Gui_Hooks.draw_frame) Gui_Hooks.draw_frame(*MFrm);
+    if (Gui_Hooks.draw_overlay) Gui_Hooks.draw_overlay(*MFrm);
+    if (Gui_Hooks.update_gen_labels) Gui_Hooks.update_gen_labels(*MFrm);
     ++Redraw_Count;
     if (Drawn_Frame_Tick.exchange(0)) ++Frames_Drawn;
-    Recorder_Write_Staged();
+    if (Gui_Hooks.write_staged) Gui_Hooks.write_staged();
   }
-  if (Overlay_Req.exchange(0)) Draw_Overlay(*MFrm);
+  if (Overlay_Req.exchange(0) && Gui_Hooks.draw_overlay) Gui_Hooks.draw_overlay(*MFrm);
 }

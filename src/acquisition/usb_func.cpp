@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "acquisition/sc_thread.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/driver_lock.h"
 #include "platform/ui_services.h"
+#include "window_state/settings_globals.h"
 
 std::atomic<FT_HANDLE> Usb_Handle{nullptr};
 std::atomic<int32_t> Usb_Status{Usb_No_Library};

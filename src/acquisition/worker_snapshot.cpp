@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "calibration/clbr.h"
-#include "display/colors.h"
+#include "acquisition/clbr.h"
 #include "platform/driver_lock.h"
+#include "window_state/colors.h"
 
 namespace {
 Worker_Snapshot shared;

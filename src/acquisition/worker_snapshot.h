@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/frame_settings.h"
 #include "acquisition/register_image.h"
-#include "calibration/clbr_records.h"
 
 struct Worker_Snapshot {
   Register_Image regs;     // Device_Register_Image as last published

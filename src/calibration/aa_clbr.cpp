@@ -7,8 +7,8 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "calibration/analyser_clbr_file.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
+#include "window_state/settings_globals.h"
 
 TForm_AA_Calibration* Form_AA_Calibration = nullptr;
 

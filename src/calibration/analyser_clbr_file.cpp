@@ -3,9 +3,9 @@
 #include <bit>
 #include <cmath>
 
-#include "files/safe_file.h"
-#include "main_window/model/settings_globals.h"
+#include "platform/safe_file.h"
 #include "platform/ui_services.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

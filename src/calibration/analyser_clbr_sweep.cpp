@@ -10,10 +10,10 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "calibration/analyser_clbr_file.h"
-#include "display/services.h"
-#include "files/safe_file.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/driver_lock.h"
+#include "platform/format_value.h"
+#include "platform/safe_file.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

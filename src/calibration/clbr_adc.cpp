@@ -5,16 +5,15 @@
 #include <mutex>
 #include <numbers>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr.h"
-#include "calibration/clbr_records.h"
-#include "calibration/sysclbr.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 std::atomic<uint8_t> Sys_Clbr_Active, Sys_Clbr_Ready;
 std::atomic<int32_t> Sys_Clbr_DFT_Bin{25};

@@ -1,10 +1,11 @@
 #include "calibration/freqclbr.h"
 
+#include "acquisition/clbr.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "calibration/scroll_dialog.h"
 #include "platform/numbers.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 TForm_FreqCalibration* Form_FreqCalibration = nullptr;
 

@@ -5,17 +5,16 @@
 #include <functional>
 #include <numbers>
 
+#include "acquisition/clbr.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
-#include "calibration/clbr.h"
 #include "calibration/zeroclbr.h"
-#include "display/services.h"
 #include "platform/int_convert.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 TForm_LCMeter* Form_LCMeter = nullptr;
 

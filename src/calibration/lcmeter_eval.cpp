@@ -8,9 +8,9 @@
 #include <string>
 
 #include "calibration/lcmeter.h"
-#include "display/services.h"
-#include "main_window/model/settings_globals.h"
+#include "platform/format_value.h"
 #include "platform/numbers.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

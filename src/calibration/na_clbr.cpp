@@ -6,8 +6,8 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/analyser_clbr_file.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
+#include "window_state/settings_globals.h"
 
 TForm_NA_Calibration* Form_NA_Calibration = nullptr;
 

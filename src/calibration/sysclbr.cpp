@@ -5,20 +5,20 @@
 #include <initializer_list>
 #include <numbers>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr.h"
 #include "calibration/clbr_adc.h"
-#include "calibration/clbr_records.h"
-#include "display/services.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "platform/format_value.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
 #include "platform/ui_services.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 TForm_CLBR* Form_CLBR = nullptr;
 

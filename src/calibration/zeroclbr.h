@@ -6,25 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/frame_wait.h"
 #include "calibration/services.h"
 #include "platform/ctl/controls.h"
-
-#include "calibration/clbr_records.h"
-
-// The result of one conversion.
-struct Zero_Dac {
-  int32_t code = 0;         // offset DAC code, 0..65535
-  int8_t supply_corr = 0;   // -127..127
-};
-
-enum class Analog_Channel { A1, A2 };
-
-// The conversion for `channel` from the record `zero`: the point pair chosen by the range code
-// (9: P5/P6; 3, 7, 15: P3/P4; others P1/P2), the level replaced by 32768 when an attenuator
-// (gain code `atten`) is in the path. Equal points give 32768 with no correction.
-Zero_Dac Zero_Level_To_DAC(const Clbr_Block& zero, Analog_Channel channel, int32_t level,
-                           uint8_t range, uint8_t atten);
 
 // The automatic zero calibration of the full-size models. With the inputs disconnected it drives
 // both offset DACs to seven known states at three input ranges, measures each channel's mean

@@ -1,13 +1,14 @@
 #include "calibration/zeroclbrm.h"
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
-#include "calibration/clbr.h"
-#include "calibration/clbr_records.h"
+#include "calibration/scroll_dialog.h"
 #include "calibration/zeroclbr.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 TForm_ZeroCalibrateM* Form_ZeroCalibrateM = nullptr;
 

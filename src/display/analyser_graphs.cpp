@@ -6,17 +6,17 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "display/analyser_maths.h"
-#include "display/colors.h"
-#include "display/frame_painter.h"
 #include "display/plot_math.h"
+#include "display/services.h"
 #include "display/smith_chart.h"
 #include "display/trace.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/canvas/canvas.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 std::array<Complex, Analyser_Points> AA_Gamma;
 

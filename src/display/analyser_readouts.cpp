@@ -7,15 +7,15 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "display/analyser_maths.h"
-#include "display/colors.h"
 #include "display/frame_painter.h"
 #include "display/screen_text.h"
 #include "display/services.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

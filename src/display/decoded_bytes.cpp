@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "display/plot_math.h"
-#include "main_window/model/plot_geometry.h"
 #include "platform/canvas/canvas.h"
+#include "window_state/plot_geometry.h"
 
 namespace {
 

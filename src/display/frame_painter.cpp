@@ -13,7 +13,6 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "display/analyser_graphs.h"
-#include "display/colors.h"
 #include "display/decoded_bytes.h"
 #include "display/extra_info.h"
 #include "display/grid.h"
@@ -22,32 +21,19 @@
 #include "display/plot_math.h"
 #include "display/smith_chart.h"
 #include "display/trace.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/services.h"
 #include "platform/canvas/canvas.h"
 #include "platform/ui_services.h"
-
-int32_t View_Start, FFT_View_Start, BG_View_Start;
-int32_t FFT_Log2_Size = 10;
-int32_t FFT_Top_Level_A1, FFT_Top_Level_A2;
-std::array<double, FFT_Max_Bins> Spectrum_A1, Spectrum_A2;
-std::array<int32_t, Spectrum_Screen_Bins> Spectrum_Screen;
-
-double Pixels_Per_Sample(int64_t period_ps) {
-  if (Time_Per_Div <= 0) return 0;
-  return Plot_Div_X * 0.001 * static_cast<double>(period_ps) / static_cast<double>(Time_Per_Div);
-}
-
-int Digital_Live_Zero(int k, bool shared) {
-  return (shared ? (bgD_Zero ? 512 : 4608) : 1024) + Digital_Division(k);
-}
-
-int Digital_BG_Zero(int k) { return (bgD_Zero ? 4608 : 512) + Digital_Division(k); }
+#include "window_state/busy.h"
+#include "window_state/colors.h"
+#include "window_state/device_types.h"
+#include "window_state/interface_hooks.h"
+#include "window_state/mfrm.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 namespace {
+
+void (*Decoded_Words_Hook)() = nullptr;  // installed at start, GUI thread only
 
 constexpr int Max_First_Index = 1 << 30;   // first indices beyond it show nothing anyway
 
@@ -124,10 +110,7 @@ void Ask_Device_Type(TMFrm& form, int32_t type) {
                                           ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
   if (answer == ui::IDYES) {
     WIN_DT = type;
-    Setup_Interface(form);
-    Set_Compact_View(form, form.Menu_Compact.Checked(), form.Menu_Gen_View.Checked());
-    Calc_Screen_Geometry(form);
-    Set_Language(form, Lang_Russian != 0);
+    Rebuild_Interface_For_Device_Type(form);
     Apply_Settings(form);
   }
   // Asked once per start of the acquisition, whatever the answer: a type the interface cannot
@@ -269,7 +252,7 @@ void Decode_Serial(TMFrm& form, Canvas& c, const Frame_Geometry& g, bool traces_
     decode(rxd, Dec_RXD_Inv != 0, Decoded_Rxd, Decoded_Rxd_Count);
     decode(txd, Dec_TXD_Inv != 0, Decoded_Txd, Decoded_Txd_Count);
   }
-  if (Form_S_Decoders) Decoders_Show_Data(*Form_S_Decoders);
+  if (Decoded_Words_Hook) Decoded_Words_Hook();
   if (!traces_on) return;
   auto draw = [&](const Serial_Line& l, std::span<const Decoded_Byte> records, int32_t count, int row) {
     if (!l.valid) return;
@@ -438,6 +421,8 @@ int32_t FFT_Zoom_Of(int32_t zoom) {
 }
 
 }  // namespace
+
+void Install_Decoded_Words_Hook(void (*hook)()) { Decoded_Words_Hook = hook; }
 
 void Draw_Scope_Frame(TMFrm& form) {
   Paint_Scope_Frame(form, form.Back_Buffer.Canvas, form.Persistence_Buffer.Canvas);

@@ -1,5 +1,5 @@
-// The painters of one redraw, in the order Sync_Gui_Update calls them, and what the frame
-// painter decides for every frame it draws.
+// The painters of one redraw, in the order Sync_Gui_Update calls them (what the frame painter
+// decides for every frame it draws is in painter_state.h).
 //
 // Draw_Scope_Frame composes the plot into the main window's back buffer: background, grid,
 // background and live traces (into the persistence bitmap under View > Persistence), serial
@@ -8,45 +8,15 @@
 // the worker's Synchronize), so what they read of the frame record and the traces is stable.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
-#include "acquisition/fft.h"
-#include "acquisition/frame_record.h"
+#include "display/overlay.h"
+#include "display/painter_state.h"
 #include "display/services.h"
 
 class Canvas;
 class TMFrm;
 
-
-// The same two painters on given canvases: `back` stands for the back buffer's, `persistence`
-// for the persistence bitmap's (the fade and the copy still work on the form's bitmaps).
+// Draw_Scope_Frame on given canvases: `back` stands for the back buffer's, `persistence` for
+// the persistence bitmap's (the fade and the copy still work on the form's bitmaps). The
+// overlay's counterpart, Paint_Overlay, is in overlay.h.
 void Paint_Scope_Frame(TMFrm& form, Canvas& back, Canvas& persistence);
-void Paint_Overlay(TMFrm& form, Canvas& back);
 
-// ---- Decided per frame by Draw_Scope_Frame ---------------------------------------------------
-// View_Start and BG_View_Start: services.h.
-extern int32_t FFT_View_Start;  // the spectrum bin at the plot's left edge
-extern int32_t FFT_Log2_Size;   // log2 of the transform length of the painter's spectra, 1..16
-// FFT_Zoom_Value and IQ_Zoom_Value (main_window/scope_controls.h) are derived again here from
-// FFT_Zoom and the analyser zoom items on every redraw.
-extern int32_t FFT_Top_Level_A1, FFT_Top_Level_A2;  // dB at the top edge of the spectrum grid
-
-// The painter's spectra of A1 and A2: the running sums of the averaged power spectrum, one per
-// bin (FFT_Points / 2 of them in use; divide by FFT_Avg_Count_* for the average).
-extern std::array<double, FFT_Max_Bins> Spectrum_A1, Spectrum_A2;
-// The screen codes of the spectrum on show, one per bin (a thread spectrum has the most).
-constexpr int Spectrum_Screen_Bins = Thread_Spectrum_Bins > FFT_Max_Bins ? Thread_Spectrum_Bins : FFT_Max_Bins;
-extern std::array<int32_t, Spectrum_Screen_Bins> Spectrum_Screen;
-
-// Horizontal pixels per sample of a record taken every period_ps picoseconds, at the current
-// time base: Plot_Div_X x 0.001 x period / Time_Per_Div. 0 when the time base is not positive.
-double Pixels_Per_Sample(int64_t period_ps);
-
-// The digital traces' codes: each channel owns one division (8192 codes) counted from the
-// bottom, D1 lowest. Alone it is drawn with gain 24 from 1024 codes above the division's bottom;
-// with its background twin the two share the division at gain 12 in two slots 4096 codes apart
-// (512 and 4608 above its bottom), and bgD_Zero swaps the slots. k = 1..4.
-constexpr int Digital_Division(int k) { return 8192 * (k - 1); }
-int Digital_Live_Zero(int k, bool shared);
-int Digital_BG_Zero(int k);

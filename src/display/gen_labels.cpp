@@ -8,13 +8,13 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_protocol.h"
-#include "display/colors.h"
 #include "display/frame_painter.h"
 #include "display/screen_text.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/canvas/canvas.h"
 #include "platform/numbers.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 int32_t Label_F_Split_X;
 

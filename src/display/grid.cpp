@@ -4,13 +4,13 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
-#include "display/colors.h"
-#include "display/frame_painter.h"
+#include "display/painter_state.h"
 #include "display/plot_math.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/canvas/canvas.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

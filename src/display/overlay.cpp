@@ -11,17 +11,17 @@
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "display/analyser_graphs.h"
-#include "display/colors.h"
-#include "display/services.h"
-#include "display/frame_painter.h"
 #include "display/grid.h"
+#include "display/painter_state.h"
 #include "display/plot_math.h"
 #include "display/screen_text.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
+#include "display/services.h"
 #include "platform/canvas/canvas.h"
 #include "platform/numbers.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

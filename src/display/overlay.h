@@ -2,16 +2,19 @@
 // activity indicator, the readouts, the analyser scales or, in the oscilloscope view, the
 // handles at the plot edges (trigger levels, trigger source, channel zeros, digital labels) and
 // the spectrum's dB scale; then the back buffer goes to the screen. Draw_Overlay (declared in
-// frame_painter.h) also runs alone while the user drags a handle.
+// services.h) also runs alone while the user drags a handle.
 #pragma once
 
 #include <cstdint>
 
-#include "main_window/model/plot_geometry.h"  // Drag_Item
+#include "window_state/plot_geometry.h"  // Drag_Item
 
 class Canvas;
 class Frame_Record;
 class TMFrm;
+
+// Draw_Overlay on a given canvas: `back` stands for the back buffer's.
+void Paint_Overlay(TMFrm& form, Canvas& back);
 
 // A filled triangle at the right edge at code position c (0 bottom .. 65536 top) marking the
 // trigger level of the record's trigger source; an analog source's level is carried over to

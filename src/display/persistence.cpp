@@ -2,9 +2,9 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "display/colors.h"
-#include "main_window/model/mfrm.h"
 #include "platform/canvas/bitmap.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
 
 uint8_t Fade_Step, Fade_Done;
 int32_t Fade_Countdown;

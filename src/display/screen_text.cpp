@@ -9,16 +9,16 @@
 #include "acquisition/fft.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
-#include "display/colors.h"
-#include "display/frame_painter.h"
+#include "display/painter_state.h"
 #include "display/services.h"
 #include "display/trace.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/canvas/canvas.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
+#include "window_state/colors.h"
+#include "window_state/mfrm.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

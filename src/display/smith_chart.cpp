@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "display/colors.h"
 #include "display/plot_math.h"
 #include "display/services.h"
-#include "main_window/model/plot_geometry.h"
 #include "platform/canvas/canvas.h"
 #include "platform/int_convert.h"
 #include "platform/numbers.h"
+#include "window_state/colors.h"
+#include "window_state/plot_geometry.h"
 
 namespace {
 

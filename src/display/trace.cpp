@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "acquisition/services.h"
-#include "display/colors.h"
 #include "display/plot_math.h"
-#include "main_window/model/plot_geometry.h"
 #include "platform/canvas/canvas.h"
+#include "window_state/colors.h"
+#include "window_state/plot_geometry.h"
 
 uint8_t Sinc_Used;
 

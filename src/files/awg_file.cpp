@@ -9,14 +9,14 @@
 #include "acquisition/sc_thread.h"
 #include "files/awg_asm.h"
 #include "files/file_dialogs.h"
-#include "files/safe_file.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/services.h"
 #include "platform/driver_lock.h"
 #include "platform/numbers.h"
+#include "platform/program_info.h"
+#include "platform/safe_file.h"
 #include "platform/ui_services.h"
+#include "window_state/busy.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 int32_t Awg_Default_Clock = -1, Awg_Default_Ampl = -1;
 

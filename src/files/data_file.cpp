@@ -11,12 +11,14 @@
 #include "acquisition/sc_thread.h"
 #include "display/services.h"
 #include "files/file_dialogs.h"
-#include "files/safe_file.h"
+#include "files/services.h"
 #include "files/settings_store.h"
-#include "main_window/services.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "platform/safe_file.h"
+#include "window_state/busy.h"
+#include "window_state/device_types.h"
+#include "window_state/interface_hooks.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 
@@ -350,10 +352,7 @@ void Load_Data_File(TMFrm& form, const std::string& path) {
   const auto type = static_cast<int32_t>(r.Info_Dev_Type());
   if (type != 0 && type != WIN_DT) {
     WIN_DT = type;
-    Setup_Interface(form);
-    Set_Compact_View(form, form.Menu_Compact.Checked(), form.Menu_Gen_View.Checked());
-    Calc_Screen_Geometry(form);
-    Set_Language(form, Lang_Russian != 0);
+    Rebuild_Interface_For_Device_Type(form);
     Redraw_Request(form);
     Warning_Box(Lang_Text("Warning", "Внимание"),
                 Lang_Text("Interface has been changed for ", "Интерфейс изменён для ") +
@@ -366,8 +365,7 @@ void Load_Data_File(TMFrm& form, const std::string& path) {
   if (Exists(settings)) {
     Load_Settings(form, settings, false);
     Low_V_Div = form.Menu_Low_V_Div.Checked();
-    Setup_Interface(form);
-    Calc_Screen_Geometry(form);
+    Setup_Interface_After_Settings(form);
     Trig_Changed = 1;
   } else {
     Warning_Box(Lang_Text("Open Settings", "Открыть настройки"),

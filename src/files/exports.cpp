@@ -10,15 +10,14 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "platform/canvas/bitmap.h"
-#include "display/services.h"
 #include "files/file_dialogs.h"
-#include "files/safe_file.h"
-#include "main_window/services.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "platform/canvas/bitmap.h"
+#include "platform/format_value.h"
 #include "platform/numbers.h"
+#include "platform/safe_file.h"
+#include "window_state/busy.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
-#include "main_window/services.h"
-#include "main_window/model/settings_globals.h"
+#include "files/services.h"
+#include "window_state/settings_globals.h"
 
 std::string Lang_Text(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
 
@@ -34,6 +34,11 @@ bool May_Replace(const std::string& caption, const std::string& path) {
   if (lstat(path.c_str(), &st) != 0) return true;
   return ui::Ui().Message_Box(caption, Replace_Question(path),
                               ui::MB_YESNO | ui::MB_ICONEXCLAMATION) == ui::IDYES;
+}
+
+std::string Folder_Of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 std::string File_Name_Of(const std::string& path) { return path.substr(Folder_Of(path).size()); }

@@ -6,11 +6,11 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "display/services.h"
 #include "files/file_dialogs.h"
-#include "files/safe_file.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/mfrm.h"
+#include "platform/format_value.h"
+#include "platform/safe_file.h"
+#include "window_state/busy.h"
+#include "window_state/mfrm.h"
 
 namespace {
 

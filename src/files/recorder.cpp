@@ -11,21 +11,17 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
-#include "display/services.h"
 #include "files/file_dialogs.h"
 #include "files/raw_export.h"
-#include "files/safe_file.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/services.h"
+#include "files/services.h"
+#include "platform/format_value.h"
 #include "platform/numbers.h"
+#include "platform/safe_file.h"
+#include "window_state/mfrm.h"
 
 TForm_Recorder* Form_Recorder = nullptr;
 std::function<Recorder_Clock::time_point()> Recorder_Now = [] { return Recorder_Clock::now(); };
 
-int16_t Rec_Buffer[Rec_Buffer_Size];
-std::atomic<int32_t> Rec_Count;
-std::atomic<uint8_t> Rec_Lost{0};
-std::atomic<uint8_t> Rec_Active;
 std::FILE* Rec_File = nullptr;
 int64_t Rec_Samples = 0;
 int Rec_Sample_Bytes = 2;

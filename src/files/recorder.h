@@ -12,7 +12,6 @@
 // Stop writes the description ".txt" beside the recording.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <string>
 
 #include "acquisition/frame_wait.h"
+#include "acquisition/recorder_staging.h"
 #include "platform/ctl/controls.h"
 
 using Recorder_Clock = std::chrono::system_clock;
@@ -84,15 +84,7 @@ std::string Recorder_Size_Text(int64_t bytes);
 // Whole days, two blanks, then hours:minutes:seconds.
 std::string Recorder_Duration_Text(Recorder_Clock::duration d);
 
-// Staging between frame processing (worker) and the redraw (GUI thread), which writes the
-// waiting samples to the open recording file.
-constexpr int Rec_Buffer_Size = 65536;
-extern int16_t Rec_Buffer[Rec_Buffer_Size];
-extern std::atomic<int32_t> Rec_Count;   // 16-bit values waiting in Rec_Buffer
-extern std::atomic<uint8_t> Rec_Active;  // recording on
-// Set by frame processing when the staging had no room for new samples (the redraw did not
-// keep up): the recording stops there, so the file never holds a silent gap.
-extern std::atomic<uint8_t> Rec_Lost;
+// The staging that frame processing fills is in acquisition/recorder_staging.h.
 // GUI thread only:
 extern std::FILE* Rec_File;              // the open recording file
 extern int64_t Rec_Samples;              // 16-bit values in the file since the start

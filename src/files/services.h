@@ -1,7 +1,7 @@
 // What the files subsystem offers the others: loading and saving the settings, opening a data
-// file or a generator program handed to the program, and the File menu's settings items. The
-// recorder's staging, which frame processing fills, is in recorder.h; everything else here is
-// the subsystem's own.
+// file or a generator program handed to the program, the File menu's settings items, and the
+// folder part of a path. The recorder's staging, which frame processing fills, is acquisition's
+// (acquisition/recorder_staging.h); everything else here is the subsystem's own.
 #pragma once
 
 #include <cstdint>
@@ -50,3 +50,6 @@ void Attach_Awg_File_Handlers(TMFrm& form);
 // What the last program applied gave as its defaults: the step-time divider from #BAUD or
 // #CLOCK, and #AMP; -1 when it gave none. The generator panel offers to restore them.
 extern int32_t Awg_Default_Clock, Awg_Default_Ampl;
+
+// The folder part of a path with its trailing separator; "" for a bare file name.
+std::string Folder_Of(const std::string& path);

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "files/ini_store.h"
-#include "main_window/model/mfrm.h"
 #include "platform/int_convert.h"
+#include "window_state/mfrm.h"
 
 std::span<const Section_Def> Settings_Sections() {
   static const std::array<Section_Def, 10> sections{{

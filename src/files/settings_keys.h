@@ -10,8 +10,8 @@
 #include <span>
 #include <string>
 
-#include "calibration/clbr_records.h"
-#include "main_window/model/mfrm_controls.h"
+#include "acquisition/clbr_records.h"
+#include "window_state/mfrm_controls.h"
 
 class TMFrm;
 class Ini_Store;
@@ -141,7 +141,7 @@ struct Section_Def {
 };
 
 // The sections in file order, "System" to "Advanced_Set". "Colors" comes last and follows the
-// colour table of display/colors.h (Stored_Colors).
+// colour table of window_state/colors.h (Stored_Colors).
 std::span<const Section_Def> Settings_Sections();
 constexpr const char* Colors_Section = "Colors";
 // Valid colour values: 0x00BBGGRR.

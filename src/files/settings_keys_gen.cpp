@@ -4,8 +4,8 @@
 #include "acquisition/sc_thread.h"
 #include "files/ini_store.h"
 #include "files/settings_keys.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Keys of "NA_AA", "SysClbr" and "Advanced_Set".
 #include "acquisition/global.h"
 #include "files/settings_keys.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "display/services.h"
 #include "files/ini_store.h"
 #include "files/settings_keys.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
+#include "platform/format_value.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

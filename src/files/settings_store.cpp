@@ -9,19 +9,20 @@
 
 #include <filesystem>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr_records.h"
-#include "display/colors.h"
 #include "files/ini_store.h"
-#include "files/safe_file.h"
+#include "files/services.h"
 #include "files/settings_keys.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/services.h"
+#include "platform/safe_file.h"
 #include "platform/ui_services.h"
+#include "window_state/busy.h"
+#include "window_state/colors.h"
+#include "window_state/interface_hooks.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 
@@ -243,8 +244,7 @@ void Load_Settings_File(TMFrm& form, const std::string& path) {
   close(fd);
   Load_Settings(form, path, false);
   Low_V_Div = form.Menu_Low_V_Div.Checked();
-  Setup_Interface(form);
-  Calc_Screen_Geometry(form);
+  Setup_Interface_After_Settings(form);
   Trig_Changed = 1;
   FFT_Restart_Ave_A1 = 1;
   FFT_Restart_Ave_A2 = 1;

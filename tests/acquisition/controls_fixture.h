@@ -11,12 +11,12 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "platform/numbers.h"
 #include "support/fake_ui.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 class Controls_Pass : public ::testing::Test {
  protected:

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "calibration/clbr.h"
+#include "acquisition/clbr.h"
 #include "controls_fixture.h"
 
 namespace {

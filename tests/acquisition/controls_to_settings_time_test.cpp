@@ -3,7 +3,7 @@
 
 #include "acquisition/worker_snapshot.h"
 #include "controls_fixture.h"
-#include "display/colors.h"
+#include "window_state/colors.h"
 
 namespace {
 

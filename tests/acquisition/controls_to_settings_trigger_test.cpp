@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "calibration/clbr.h"
+#include "acquisition/clbr.h"
 #include "controls_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "calibration/clbr_records.h"
+#include "acquisition/clbr_records.h"
 #include "calibration/zeroclbr.h"
 #include "controls_fixture.h"
 

@@ -26,11 +26,11 @@
 #include "acquisition/worker_snapshot.h"
 #include "files/recorder.h"
 #include "link_helpers.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "platform/driver_lock.h"
 #include "support/test_dispatcher.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

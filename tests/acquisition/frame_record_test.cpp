@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/frame_record.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -9,18 +9,18 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/clbr.h"
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
 #include "acquisition/link_format.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
-#include "calibration/clbr.h"
 #include "calibration/zeroclbr.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 namespace link_test {
 

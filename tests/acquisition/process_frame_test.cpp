@@ -22,8 +22,8 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/worker_snapshot.h"
 #include "files/recorder.h"
-#include "main_window/model/settings_globals.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

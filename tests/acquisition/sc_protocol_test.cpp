@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
 #include "acquisition/frame_record.h"
@@ -18,17 +20,15 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
 #include "acquisition/worker_snapshot.h"
-#include "calibration/clbr.h"
-#include "calibration/clbr_records.h"
 #include "display/extra_info.h"
-#include "display/colors.h"
 #include "link_helpers.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "platform/driver_lock.h"
 #include "support/program_state.h"
 #include "support/recording_canvas.h"
+#include "window_state/colors.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

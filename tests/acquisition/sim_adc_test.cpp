@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "acquisition/clbr.h"
 #include "acquisition/register_image.h"
-#include "calibration/clbr.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <vector>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
 #include "acquisition/link_format.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
-#include "calibration/clbr_records.h"
 #include "link_helpers.h"
 #include "support/fake_ui.h"
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "files/recorder.h"
-#include "main_window/korvix.h"
+#include "main_window/start/korvix.h"
 #include "support/program_state.h"
 
 namespace {
@@ -87,4 +89,28 @@ TEST_F(Sync_Update, TheRedrawWritesTheRecorderStagingAndEmptiesIt) {
   Sync_Gui_Update();
   EXPECT_EQ(std::ftell(Rec_File), 6);
   EXPECT_EQ(Rec_Count.load(), 0);
+}
+
+namespace {
+
+// What the redraw hooks were asked, in order, with the counters as each call saw them.
+std::vector<std::string> Calls;
+void Note(const char* what) {
+  Calls.push_back(std::string(what) + " " + std::to_string(Redraw_Count.load()));
+}
+
+}  // namespace
+
+TEST_F(Sync_Update, TheRedrawRunsFrameOverlayLabelsThenTheRecorderWriteAndAnOverlayAlone) {
+  Install_Gui_Update_Hooks({[](TMFrm&) { Note("frame"); }, [](TMFrm&) { Note("overlay"); },
+                            [](TMFrm&) { Note("labels"); }, [] { Note("write"); }});
+  Redraw_Req = 1;
+  Overlay_Req = 1;  // folded into the full redraw
+  Sync_Gui_Update();
+  Overlay_Req = 1;
+  Sync_Gui_Update();
+  Sync_Gui_Update();  // nothing asked
+  Connect_Subsystems();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"frame 0", "overlay 0", "labels 0", "write 1",
+                                             "overlay 1"}));
 }

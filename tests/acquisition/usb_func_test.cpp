@@ -6,9 +6,9 @@
 
 #include "acquisition/sc_thread.h"
 #include "link_helpers.h"
-#include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

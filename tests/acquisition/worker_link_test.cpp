@@ -12,18 +12,18 @@
 #include <mutex>
 #include <thread>
 
+#include "acquisition/clbr.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
 #include "acquisition/worker_snapshot.h"
-#include "calibration/clbr.h"
 #include "link_helpers.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "platform/driver_lock.h"
 #include "support/test_dispatcher.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

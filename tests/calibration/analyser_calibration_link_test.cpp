@@ -18,8 +18,8 @@
 #include "calibration/na_clbr.h"
 #include "display/analyser_maths.h"
 #include "files/settings_store.h"
-#include "main_window/analyser_clbr_menus.h"
 #include "main_window/link_fixture.h"  // the main window operating the simulator
+#include "main_window/menus/analyser_clbr_menus.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "calibration/analyser_clbr_file.h"
 #include "calibration/na_clbr.h"
 #include "files/temp_dir.h"
-#include "main_window/model/settings_globals.h"
 #include "support/fake_ui.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

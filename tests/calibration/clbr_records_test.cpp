@@ -1,4 +1,4 @@
-#include "calibration/clbr_records.h"
+#include "acquisition/clbr_records.h"
 
 #include <gtest/gtest.h>
 

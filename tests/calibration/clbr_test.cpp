@@ -1,11 +1,11 @@
-#include "calibration/clbr.h"
+#include "acquisition/clbr.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "calibration/clbr_records.h"
+#include "acquisition/clbr_records.h"
 #include "support/program_state.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "calibration/clbr_records.h"
+#include "acquisition/clbr_records.h"
 #include "platform/numbers.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "calibration/lcmeter.h"
 #include "calibration/lcmeter_fixture.h"
-#include "main_window/model/settings_globals.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "calibration/sysclbr.h"
 #include "calibration/zeroclbr.h"
 #include "files/recorder.h"
-#include "main_window/analyser_clbr_menus.h"
 #include "main_window/link_fixture.h"
+#include "main_window/menus/analyser_clbr_menus.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 // calibrations stop when they cannot complete.
 #include <gtest/gtest.h>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/register_image.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr.h"
 #include "calibration/clbr_adc.h"
-#include "calibration/clbr_records.h"
 #include "calibration/sysclbr.h"
 #include "main_window/main_window_fixture.h"
 #include "platform/numbers.h"

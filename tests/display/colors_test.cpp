@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "display/colors.h"
+#include "window_state/colors.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "acquisition/sc_protocol.h"
-#include "display/colors.h"
 #include "display/extra_info.h"
 #include "display/trace.h"
 #include "painter_fixture.h"
 #include "support/recording_canvas.h"
+#include "window_state/colors.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "acquisition/rs232.h"
-#include "display/colors.h"
 #include "display/trace.h"
-#include "main_window/model/busy.h"
 #include "painter_fixture.h"
 #include "support/recording_canvas.h"
+#include "window_state/busy.h"
+#include "window_state/colors.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_protocol.h"
-#include "display/colors.h"
 #include "display/services.h"
 #include "main_window/main_window_fixture.h"
 #include "platform/canvas/canvas.h"
+#include "window_state/colors.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/colors.h"
 #include "display/services.h"
 #include "painter_fixture.h"
 #include "platform/numbers.h"
 #include "support/recording_canvas.h"
+#include "window_state/colors.h"
 
 namespace {
 

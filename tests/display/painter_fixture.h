@@ -12,11 +12,11 @@
 #include "display/frame_painter.h"
 #include "display/overlay.h"
 #include "display/persistence.h"
+#include "main_window/layout/screen_layout.h"
 #include "main_window/main_window_fixture.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
+#include "main_window/start/sc_main.h"
 #include "plot_geometry_fixture.h"
+#include "window_state/settings_globals.h"
 
 class Painter_Test : public Main_Window_Test {
  protected:

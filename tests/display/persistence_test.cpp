@@ -2,8 +2,8 @@
 // frame that Timer2 drives.
 #include <gtest/gtest.h>
 
-#include "display/colors.h"
 #include "painter_fixture.h"
+#include "window_state/colors.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "display/colors.h"
-#include "main_window/screen_layout.h"
+#include "main_window/layout/screen_layout.h"
 #include "platform/canvas/bitmap.h"
 #include "platform/canvas/raster.h"
+#include "window_state/colors.h"
 
 struct Saved_Plot_Geometry {
   int32_t width = Plot_Width, height = Plot_Height, left = Plot_Left, top = Plot_Top;

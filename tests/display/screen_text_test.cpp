@@ -13,12 +13,12 @@
 
 #include "acquisition/fft.h"
 #include "acquisition/global.h"
-#include "display/colors.h"
 #include "display/screen_text.h"
 #include "display/trace.h"
 #include "painter_fixture.h"
 #include "platform/numbers.h"
 #include "support/recording_canvas.h"
+#include "window_state/colors.h"
 
 namespace {
 

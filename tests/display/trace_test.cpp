@@ -13,12 +13,12 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sinc.h"
-#include "display/colors.h"
 #include "display/trace.h"
 #include "platform/canvas/bitmap.h"
 #include "plot_geometry_fixture.h"
 #include "support/program_state.h"
 #include "support/recording_canvas.h"
+#include "window_state/colors.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "acquisition/sc_thread.h"
 #include "files/awg_asm.h"
 #include "files/settings_fixture.h"
-#include "main_window/model/busy.h"
-#include "main_window/program_info.h"
-#include "main_window/model/settings_globals.h"
+#include "platform/program_info.h"
+#include "window_state/busy.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

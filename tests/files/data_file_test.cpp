@@ -16,9 +16,9 @@
 #include "display/frame_painter.h"
 #include "files/settings_fixture.h"
 #include "files/settings_store.h"
-#include "main_window/model/busy.h"
-#include "main_window/services.h"
-#include "main_window/model/settings_globals.h"
+#include "main_window/layout/interface_setup.h"
+#include "window_state/busy.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "acquisition/global.h"
 #include "display/services.h"
 #include "files/settings_fixture.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
+#include "window_state/busy.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Whole-file saving: a save replaces the file in one step or not at all.
-#include "files/safe_file.h"
+#include "platform/safe_file.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -4,20 +4,20 @@
 #include <fstream>
 #include <iterator>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr_records.h"
-#include "display/colors.h"
 #include "files/settings_store.h"
-#include "main_window/interface_setup.h"
-#include "main_window/korvix.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/settings_globals.h"
+#include "main_window/layout/interface_setup.h"
+#include "main_window/start/korvix.h"
 #include "platform/numbers.h"
 #include "support/program_state.h"
+#include "window_state/busy.h"
+#include "window_state/colors.h"
+#include "window_state/settings_globals.h"
 
 void Reset_Store_Globals() {
   Reset_Program_Globals();

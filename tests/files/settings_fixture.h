@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/temp_dir.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/sc_main.h"
 #include "support/fake_ui.h"
 
 // Puts the program's shared values back to their start values (the colours to their preset,

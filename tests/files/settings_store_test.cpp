@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
-#include "calibration/clbr_records.h"
-#include "display/colors.h"
 #include "files/ini_store.h"
 #include "files/settings_fixture.h"
 #include "files/settings_keys.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/settings_globals.h"
 #include "platform/numbers.h"
+#include "window_state/busy.h"
+#include "window_state/colors.h"
+#include "window_state/settings_globals.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include "files/services.h"
 #include "files/settings_fixture.h"
 #include "files/settings_store.h"
-#include "main_window/model/settings_globals.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "acquisition/sc_thread.h"
 #include "calibration/analyser_clbr_file.h"
 #include "files/temp_dir.h"
-#include "main_window/model/busy.h"
-#include "main_window/korvix.h"
-#include "main_window/program_info.h"
-#include "main_window/sc_main.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
+#include "platform/program_info.h"
 #include "support/fake_ui.h"
+#include "window_state/busy.h"
 
 TEST(Analyser_Clbr_Startup, NamedFilesAreLoadedAndAMissingOneIsForgotten) {
   fake::Ui ui;

@@ -10,8 +10,8 @@
 
 #include "acquisition/global.h"
 #include "display/services.h"
-#include "main_window/background.h"
 #include "main_window/main_window_fixture.h"
+#include "main_window/menus/background.h"
 
 namespace {
 

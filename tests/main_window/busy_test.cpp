@@ -10,7 +10,7 @@
 
 #include "acquisition/global.h"
 #include "link_fixture.h"
-#include "main_window/korvix.h"
+#include "main_window/start/korvix.h"
 
 namespace {
 

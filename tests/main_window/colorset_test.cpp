@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "acquisition/sc_thread.h"
-#include "display/colors.h"
-#include "main_window/colorset.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
+#include "main_window/dialogs/colorset.h"
+#include "main_window/start/korvix.h"
 #include "support/fake_ui.h"
 #include "support/program_state.h"
+#include "window_state/colors.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "acquisition/rs232.h"
 #include "link_fixture.h"
-#include "main_window/decoders.h"
+#include "main_window/dialogs/decoders.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "acquisition/controls_to_settings.h"
-#include "main_window/dinput.h"
-#include "main_window/generator_panel.h"
 #include "generator_fixture.h"
+#include "main_window/dialogs/dinput.h"
+#include "main_window/panel/generator_panel.h"
 #include "platform/numbers.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "acquisition/register_image.h"
 #include "main_window/main_window_fixture.h"
-#include "main_window/model/busy.h"
+#include "window_state/busy.h"
 
 class Generator_Window : public Main_Window_Test {
  protected:

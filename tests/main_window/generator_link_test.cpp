@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "acquisition/frame_record.h"
-#include "main_window/dinput.h"
-#include "main_window/genset.h"
 #include "link_fixture.h"
+#include "main_window/dialogs/dinput.h"
+#include "main_window/dialogs/genset.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "acquisition/sc_protocol.h"
 #include "display/services.h"
 #include "files/services.h"
-#include "main_window/dinput.h"
-#include "main_window/generator_panel.h"
 #include "generator_fixture.h"
+#include "main_window/dialogs/dinput.h"
+#include "main_window/panel/generator_panel.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "acquisition/controls_to_settings.h"
-#include "main_window/generator_panel.h"
-#include "main_window/genset.h"
 #include "generator_fixture.h"
+#include "main_window/dialogs/genset.h"
+#include "main_window/panel/generator_panel.h"
 
 namespace {
 

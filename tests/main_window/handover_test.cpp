@@ -1,9 +1,9 @@
-#include "main_window/handover.h"
+#include "main_window/start/handover.h"
 
 #include <gtest/gtest.h>
 
-#include "main_window/model/settings_globals.h"
 #include "platform/ui_services.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

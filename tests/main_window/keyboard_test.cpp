@@ -7,9 +7,9 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
-#include "main_window/dinput.h"
-#include "main_window/keyboard.h"
+#include "main_window/dialogs/dinput.h"
 #include "main_window/main_window_fixture.h"
+#include "main_window/panel/keyboard.h"
 #include "request_flags.h"
 
 namespace {

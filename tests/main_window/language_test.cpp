@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "main_window/language.h"
+#include "main_window/layout/language.h"
 #include "main_window_fixture.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "files/recorder.h"
 #include "files/temp_dir.h"
 #include "main_window/main_window_fixture.h"
-#include "main_window/model/busy.h"
-#include "main_window/supervisor.h"
+#include "main_window/panel/supervisor.h"
 #include "support/test_dispatcher.h"
+#include "window_state/busy.h"
 
 class Main_Window_Link : public Main_Window_Test {
  protected:

@@ -10,14 +10,14 @@
 
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
-#include "main_window/interface_setup.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/program_info.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
+#include "main_window/layout/interface_setup.h"
+#include "main_window/layout/screen_layout.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
+#include "platform/program_info.h"
 #include "support/fake_ui.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 class Main_Window_Test : public ::testing::Test {
  protected:

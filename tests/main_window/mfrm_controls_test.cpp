@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "main_window/model/mfrm_controls.h"
+#include "window_state/mfrm_controls.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "main_window/model/mfrm.h"
-#include "main_window/model/plot_geometry.h"
+#include "window_state/mfrm.h"
+#include "window_state/plot_geometry.h"
 
 namespace plot_at {
 // The row of a level (codes counted from the bottom) and the column of a cursor position.

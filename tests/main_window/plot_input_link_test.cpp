@@ -13,8 +13,8 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
 #include "link_fixture.h"
-#include "main_window/model/plot_geometry.h"
 #include "plot_coordinates.h"
+#include "window_state/plot_geometry.h"
 
 namespace {
 

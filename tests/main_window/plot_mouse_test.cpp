@@ -10,10 +10,10 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/register_image.h"
 #include "main_window/main_window_fixture.h"
-#include "request_flags.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/plot_mouse.h"
+#include "main_window/panel/plot_mouse.h"
 #include "plot_coordinates.h"
+#include "request_flags.h"
+#include "window_state/plot_geometry.h"
 
 namespace {
 

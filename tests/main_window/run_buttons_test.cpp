@@ -7,9 +7,9 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/register_image.h"
-#include "display/colors.h"
 #include "link_fixture.h"
-#include "main_window/run_buttons.h"
+#include "main_window/panel/run_buttons.h"
+#include "window_state/colors.h"
 
 namespace {
 

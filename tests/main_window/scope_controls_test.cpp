@@ -5,7 +5,7 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "main_window/main_window_fixture.h"
-#include "main_window/scope_controls.h"
+#include "main_window/panel/scope_controls.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/register_image.h"
 #include "main_window/main_window_fixture.h"
-#include "main_window/scope_menus.h"
+#include "main_window/menus/scope_menus.h"
 #include "platform/numbers.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "display/colors.h"
 #include "main_window_fixture.h"
+#include "window_state/colors.h"
 
 namespace {
 

@@ -2,22 +2,22 @@
 // headless against the UI fake.
 #include <gtest/gtest.h>
 
+#include "acquisition/clbr_records.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/usb_func.h"
-#include "calibration/clbr_records.h"
 #include "files/temp_dir.h"
-#include "main_window/korvix.h"
-#include "main_window/model/busy.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/program_info.h"
-#include "main_window/sc_main.h"
-#include "main_window/sel_lng.h"
+#include "main_window/dialogs/sel_lng.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
+#include "platform/program_info.h"
 #include "support/fake_ui.h"
 #include "support/program_state.h"
 #include "support/shot_file.h"
 #include "support/test_dispatcher.h"
+#include "window_state/busy.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

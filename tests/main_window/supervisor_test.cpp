@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/global.h"
-#include "calibration/clbr.h"
-#include "calibration/clbr_records.h"
 #include "link_fixture.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
-#include "calibration/clbr.h"
 #include "calibration/clbr_adc.h"
-#include "calibration/clbr_records.h"
 #include "calibration/sysclbr.h"
-#include "main_window/sysclbr_menu.h"
 #include "link_fixture.h"
+#include "main_window/menus/sysclbr_menu.h"
 
 namespace {
 

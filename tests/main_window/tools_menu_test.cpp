@@ -8,7 +8,7 @@
 #include "calibration/aa_clbr.h"
 #include "calibration/na_clbr.h"
 #include "main_window/main_window_fixture.h"
-#include "main_window/tools_menu.h"
+#include "main_window/menus/tools_menu.h"
 #include "platform/numbers.h"
 
 namespace {

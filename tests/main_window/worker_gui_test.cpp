@@ -11,7 +11,7 @@
 #include "acquisition/frame_record.h"
 #include "files/settings_store.h"
 #include "link_fixture.h"
-#include "main_window/program_info.h"
+#include "platform/program_info.h"
 
 namespace {
 

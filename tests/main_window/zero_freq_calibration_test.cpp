@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/register_image.h"
-#include "calibration/clbr.h"
-#include "calibration/clbr_records.h"
 #include "calibration/freqclbr.h"
 #include "calibration/zeroclbr.h"
 #include "calibration/zeroclbrm.h"

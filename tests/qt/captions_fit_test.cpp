@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "main_window/korvix.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/interface_setup.h"
-#include "main_window/screen_layout.h"
+#include "main_window/layout/interface_setup.h"
+#include "main_window/layout/screen_layout.h"
+#include "main_window/start/korvix.h"
 #include "platform/qt/qt_binding.h"
 #include "qt_app.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "display/services.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
+#include "main_window/layout/screen_layout.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "platform/qt/qt_text_canvas.h"
 #include "qt/qt_app.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

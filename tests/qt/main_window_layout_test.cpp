@@ -8,14 +8,14 @@
 #include <QWidget>
 #include <cstdlib>
 
-#include "main_window/interface_setup.h"
-#include "main_window/korvix.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/sc_main.h"
-#include "main_window/screen_layout.h"
+#include "main_window/layout/interface_setup.h"
+#include "main_window/layout/screen_layout.h"
+#include "main_window/start/korvix.h"
+#include "main_window/start/sc_main.h"
 #include "platform/qt/qt_binding.h"
 #include "qt_app.h"
 #include "support/program_state.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "acquisition/clbr.h"
+#include "acquisition/clbr_records.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/fft.h"
 #include "acquisition/frame_record.h"
@@ -17,13 +19,10 @@
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/aa_clbr.h"
-#include "calibration/clbr.h"
 #include "calibration/clbr_adc.h"
-#include "calibration/clbr_records.h"
 #include "calibration/lcmeter.h"
 #include "calibration/na_clbr.h"
 #include "display/analyser_graphs.h"
-#include "display/colors.h"
 #include "display/frame_painter.h"
 #include "display/overlay.h"
 #include "display/persistence.h"
@@ -31,16 +30,17 @@
 #include "display/trace.h"
 #include "files/recorder.h"
 #include "files/services.h"
-#include "main_window/dinput.h"
-#include "main_window/model/plot_geometry.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/plot_mouse.h"
-#include "main_window/sc_main.h"
-#include "main_window/scope_controls.h"
-#include "main_window/screen_layout.h"
-#include "main_window/supervisor.h"
-#include "main_window/tools_menu.h"
+#include "main_window/dialogs/dinput.h"
+#include "main_window/layout/screen_layout.h"
+#include "main_window/menus/tools_menu.h"
+#include "main_window/panel/plot_mouse.h"
+#include "main_window/panel/scope_controls.h"
+#include "main_window/panel/supervisor.h"
+#include "main_window/start/sc_main.h"
 #include "platform/worker.h"
+#include "window_state/colors.h"
+#include "window_state/plot_geometry.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ class Kept_Values {
   std::vector<std::function<void()>> restore_;
 };
 
-// main_window/model
+// window_state
 void Keep_Main_Window_Model(Kept_Values& k) {
   // plot_geometry.h
   k.Keep(Plot_Width); k.Keep(Plot_Height); k.Keep(Plot_Left); k.Keep(Plot_Top); k.Keep(Plot_Div_X);
@@ -166,7 +166,7 @@ void Keep_Display(Kept_Values& k) {
   k.Keep(AA_Gamma);
   // colors.h
   k.Keep(Screen_Colors);
-  // frame_painter.h
+  // painter_state.h
   k.Keep(View_Start); k.Keep(FFT_View_Start); k.Keep(BG_View_Start); k.Keep(FFT_Log2_Size);
   k.Keep(FFT_Top_Level_A1); k.Keep(FFT_Top_Level_A2); k.Keep(Spectrum_A1); k.Keep(Spectrum_A2);
   k.Keep(Spectrum_Screen);

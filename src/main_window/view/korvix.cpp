@@ -13,13 +13,11 @@
 
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
-#include "main_window/korvix.h"
-#include "main_window/model/mfrm.h"
-#include "main_window/model/settings_globals.h"
-#include "main_window/program_icon.h"
-#include "main_window/program_info.h"
+#include "main_window/dialogs/program_icon.h"
+#include "main_window/start/korvix.h"
 #include "platform/close_signals.h"
 #include "platform/numbers.h"
+#include "platform/program_info.h"
 #include "platform/qt/qt_binding.h"
 #include "platform/qt/qt_close_signals.h"
 #include "platform/qt/qt_dispatch.h"
@@ -28,6 +26,8 @@
 #include "platform/qt/qt_text_canvas.h"
 #include "platform/qt/qt_ui_services.h"
 #include "platform/single_instance.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
 
 namespace {
 

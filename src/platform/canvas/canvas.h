@@ -115,29 +115,3 @@ class Text_Shapes {
 // restores the null backend.
 void Install_Text_Shapes(Text_Shapes* shapes);
 Text_Shapes& Installed_Text_Shapes();
-
-// The canvas of a bitmap: lines, rectangles and polygons by our rasteriser, text, ellipses and
-// pies by the installed backend. A bitmap that holds fade codes gets no text, ellipses or pies
-// (their blended edge pixels would carry no valid code).
-class Bitmap_Canvas final : public Canvas {
- public:
-  explicit Bitmap_Canvas(Bitmap& bitmap) : bitmap_(bitmap) {}
-  Bitmap_Canvas(const Bitmap_Canvas&) = delete;
-  Bitmap_Canvas& operator=(const Bitmap_Canvas&) = delete;
-
-  void LineTo(int x, int y) override;
-  void Polyline(std::span<const Canvas_Point> points) override;
-  void Column_Strokes(int x0, std::span<const int> top, std::span<const int> bottom) override;
-  void Rectangle(int x1, int y1, int x2, int y2) override;
-  void FillRect(int x1, int y1, int x2, int y2) override;
-  void Polygon(std::span<const Canvas_Point> points) override;
-  void Ellipse(int x1, int y1, int x2, int y2) override;
-  void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) override;
-  void TextOut(int x, int y, std::string_view text) override;
-  int TextWidth(std::string_view text) override;
-  void Draw(int x, int y, const Bitmap& source) override;
-  void Draw_Transparent(int x, int y, const Bitmap& source, int32_t key_color) override;
-
- private:
-  Bitmap& bitmap_;
-};

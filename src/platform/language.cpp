@@ -1,0 +1,3 @@
+#include "platform/language.h"
+
+uint8_t Lang_Russian;
