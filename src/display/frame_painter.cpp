@@ -78,6 +78,13 @@ ctl::Menu_Item& Channel_Item(TMFrm& f, Channel ch) {
 Channel Digital(int k) { return static_cast<Channel>(static_cast<int>(Channel::D1) + k - 1); }
 bool Has(int32_t mask, Channel ch) { return (mask >> static_cast<int>(ch)) & 1; }
 
+// Logic samples a record holds for each analog sample: the ratio of its two periods (1 without
+// a logic period).
+int64_t Logic_Samples_Per_Sample(const Frame_Record& r) {
+  const int64_t period = r.Sample_Period_Ps(), digital_period = r.Digital_Period_Ps();
+  return digital_period > 0 && period >= 0 ? period / digital_period : 1;
+}
+
 // Volts per division the record was taken with (in uV), and its gain on the screen now.
 double Frame_Sens(const Frame_Record& r, Channel ch) {
   return ch == Channel::A1 ? r.A1_Scale() + r.A1_Scale_Micro() * 1e-6 : r.A2_Scale() + r.A2_Scale_Micro() * 1e-6;
@@ -284,8 +291,11 @@ void Draw_Background(TMFrm& form, Canvas& c, const int32_t (&colors)[Channel_Cou
     count_a = start >= 0 ? bg.Acq_Frame_Points() : bg.Acq_Frame_Points() - start;
   }
   BG_View_Start = Clamp_Index(start);
-  const int64_t start_d = count_a != 0 ? start * count_d / count_a : start;
-  const double frac_d = count_a != 0 ? static_cast<double>(count_d) * frac / static_cast<double>(count_a) : frac;
+  // The logic lines start at the same time as the analog channels (the ratio of the periods,
+  // not of the counts, which a start left of the record stretches).
+  const int64_t ratio_d = Logic_Samples_Per_Sample(bg);
+  const int64_t start_d = start * ratio_d;
+  const double frac_d = frac * static_cast<double>(ratio_d);
   const int dm_digital = std::min(Draw_Mode, 1);
   const int32_t mask = bg.Data_Channel_Mask();
 
@@ -293,8 +303,8 @@ void Draw_Background(TMFrm& form, Canvas& c, const int32_t (&colors)[Channel_Cou
     const Channel ch = Digital(k);
     if (!Channel_Item(form, ch).Checked() || !Has(mask, ch) || !(Plot_Width > px_d)) continue;
     Draw_Trace(c, dm_digital, Plot_Left, Plot_Top, BG_Trace_Buffers.Min(ch), BG_Trace_Buffers.Max(ch),
-               Clamp_Count(count_d), colors[static_cast<int>(ch)], 12, 0, Digital_BG_Zero(k), px_d,
-               Clamp_Index(start_d), bg.Chan_Shift(ch) * 0.01 + frac_d, 1, -1, -1, bg);
+               Clamp_Count(count_d - std::min<int64_t>(start_d, 0)), colors[static_cast<int>(ch)], 12, 0,
+               Digital_BG_Zero(k), px_d, Clamp_Index(start_d), bg.Chan_Shift(ch) * 0.01 + frac_d, 1, -1, -1, bg);
   }
   for (const Channel ch : {Channel::A2, Channel::A1}) {
     if (!Channel_Item(form, ch).Checked() || !Has(mask, ch) || !(Plot_Width > px_a)) continue;
@@ -327,6 +337,21 @@ void Draw_Live_Traces(TMFrm& form, Canvas& c, int x0, int y0, const Frame_Geomet
   }
 }
 
+// Whether this paint transforms a channel's samples itself: its spectrum is valid, the frame
+// is new or a recalculation was asked for, and the acquisition thread did not transform it.
+bool Transforms_Now(const Frame_Record& fr, int32_t status, bool recalc) {
+  return status == 1 && (Paint_Frame_Tick != 0 || recalc) && fr.Thread_FFT_Channel() == 0;
+}
+
+// The transform length of the spectrum this paint shows: the thread's and one read from a file
+// are in the record; one this paint computes has FFT_Log2_Size.
+int64_t Shown_Transform_Points(const Frame_Record& fr, int32_t status_a1, int32_t status_a2) {
+  if (fr.Thread_FFT_Channel() != 0) return fr.FFT_Points();
+  const bool computed =
+      Transforms_Now(fr, status_a1, FFT_Recalc_A1 != 0) || Transforms_Now(fr, status_a2, FFT_Recalc_A2 != 0);
+  return computed || fr.FFT_Points() <= 0 ? int64_t{1} << FFT_Log2_Size : fr.FFT_Points();
+}
+
 // The spectra of A1 and A2 this painter computes itself (a new frame, or a recalculation asked
 // for), the phase difference between them, and the spectrum on show.
 void Draw_Spectrum(TMFrm& form, Canvas& c, int32_t status_a1, int32_t status_a2) {
@@ -341,7 +366,6 @@ void Draw_Spectrum(TMFrm& form, Canvas& c, int32_t status_a1, int32_t status_a2)
   const int depth = FFT_Ave_On ? 1 << (std::clamp(FFT_Ave, 0, 6) + 1) : 1;
   const int start = fr.Ring_Record() == 1 ? fr.Ring_Write_Pos() : -1;
   const int L = FFT_Log2_Size;
-  const bool new_frame = Paint_Frame_Tick != 0;
   bool computed = false;
 
   struct Channel_Spectrum {
@@ -354,7 +378,7 @@ void Draw_Spectrum(TMFrm& form, Canvas& c, int32_t status_a1, int32_t status_a2)
   for (const Channel_Spectrum& s :
        {Channel_Spectrum{Channel::A1, status_a1, FFT_Recalc_A1, FFT_Restart_Ave_A1, spectrum_a1},
         Channel_Spectrum{Channel::A2, status_a2, FFT_Recalc_A2, FFT_Restart_Ave_A2, spectrum_a2}}) {
-    if (s.status != 1 || !(new_frame || s.recalc) || thread != 0) continue;
+    if (!Transforms_Now(fr, s.status, s.recalc != 0)) continue;
     s.recalc = 0;
     last_spectrum_period = period;
     last_spectrum_count = count;
@@ -401,7 +425,7 @@ void Draw_Spectrum(TMFrm& form, Canvas& c, int32_t status_a1, int32_t status_a2)
   const int32_t top = Spectrum_To_Screen(spectrum, bins, std::max(divisor, 1.0), show_a1 ? A1_Sens_uV : A2_Sens_uV,
                                          FFT_Scale, FFT_15dB_div != 0, Spectrum_Screen);
   (show_a1 ? FFT_Top_Level_A1 : FFT_Top_Level_A2) = top;
-  const double px = FFT_Zoom_Value * static_cast<double>(Plot_Width) / (fr.FFT_Points() * 0.5);
+  const double px = Spectrum_Pixels_Per_Bin(fr, FFT_Zoom_Value);
   Draw_Trace(c, std::min(Draw_Mode, 1), Plot_Left, Plot_Top, Spectrum_Screen, Spectrum_Screen, bins, Color_FFT,
              1, 0, 0, px, FFT_View_Start, 0, 0, -1, -1, fr);
 }
@@ -472,8 +496,9 @@ void Paint_Scope_Frame(TMFrm& form, Canvas& bb, Canvas& persistence) {
 
   ctl::Scroll_Bar& bar = form.ScrollBar_X_POS;
   if (spectrum_on) {
-    const int64_t n = fr.Thread_FFT_Channel() != 0 ? fr.FFT_Points() / 10 : int64_t{1} << FFT_Log2_Size;
-    const int half = Clamp_Count(n / 2);
+    // The bar moves over the bins drawn (ten at a step over the thread's).
+    const int64_t points = Shown_Transform_Points(fr, status_a1, status_a2);
+    const int half = Clamp_Count((fr.Thread_FFT_Channel() != 0 ? points / 10 : points) / 2);
     FFT_View_Start = bar.Position() > half ? 0 : bar.Position();
     bar.Set_Params(FFT_View_Start, 0, half);
     if (fr.Thread_FFT_Channel() != 0) FFT_View_Start = Clamp_Index(int64_t{FFT_View_Start} * 10);
@@ -489,10 +514,8 @@ void Paint_Scope_Frame(TMFrm& form, Canvas& bb, Canvas& persistence) {
   }
 
   Sinc_Used = 0;
-  const int64_t period = fr.Sample_Period_Ps(), digital_period = fr.Digital_Period_Ps();
-  const int64_t ratio = digital_period > 0 && period >= 0 ? period / digital_period : 1;
-  const Frame_Geometry g{Pixels_Per_Sample(period), Pixels_Per_Sample(digital_period),
-                         Clamp_Index(int64_t{View_Start} * ratio)};
+  const Frame_Geometry g{Pixels_Per_Sample(fr.Sample_Period_Ps()), Pixels_Per_Sample(fr.Digital_Period_Ps()),
+                         Clamp_Index(int64_t{View_Start} * Logic_Samples_Per_Sample(fr))};
 
   if (bg.Acq_Frame_Points() != 0 && form.Menu_BG_View.Checked() && traces_on) Draw_Background(form, bb, bg_colors);
 

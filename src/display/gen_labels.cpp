@@ -120,7 +120,14 @@ std::string Modulation_Text() {
   return s;
 }
 
-std::string Amplitude_Text(bool awg, int k1) {
+// The panel shows the level the output delivers: the open-circuit amplitude Gen_Ampl_mVpp
+// divided by k1 (2 for AM or SUM: the carrier has half the swing) and by k2 (2 into a 50 ohm
+// load: half the voltage). The keypad shows and takes its mVpp and mVrms levels on the same scale.
+struct Level_Divisors {
+  int k1, k2;
+};
+
+std::string Amplitude_Text(bool awg, Level_Divisors d) {
   std::string s;
   if (awg) {
     // Percent of the full scale of 4000 mVpp (2000 into a 50 ohm load).
@@ -129,22 +136,23 @@ std::string Amplitude_Text(bool awg, int k1) {
     s += " %";
     return s;
   }
-  const int k = k1 * (Gen_Lev_50 ? 2 : 1);
+  const int k = d.k1 * d.k2;
   Append_Value(s, Gen_Ampl_mVpp * 1000.0 / k, Unit_V, k == 1 ? 7 : 6);
   return s;
 }
 
-std::string Rms_Text(int k1) {
-  double rms = Gen_Ampl_mVpp * 0.001 / (2 * std::sqrt(2.0));
+std::string Rms_Text(Level_Divisors d) {
+  const double open_rms = Gen_Ampl_mVpp * 0.001 / (2 * std::sqrt(2.0));  // volts
   std::string s;
   if (Gen_Lev_dBm) {
-    rms /= 2 * k1;
+    // Always the power into a 50 ohm load: half the open-circuit voltage.
+    const double rms = open_rms / (2 * d.k1);
     if (Gen_Ampl_mVpp == 0) return "... dBm";
     Append_Fixed(s, 10 * std::log10(rms * rms * 0.02) + 30, 2);
     s += " dBm";
     return s;
   }
-  Append_Value(s, rms * 1e6, Unit_V, -4);
+  Append_Value(s, open_rms / (d.k1 * d.k2) * 1e6, Unit_V, -4);
   s += "rms";
   return s;
 }
@@ -172,7 +180,7 @@ void Update_Gen_Labels(TMFrm& f) {
   } else if (mod) {
     Set_Text(f.Label_Mod, Modulation_Text());
   }
-  const int k1 = mod && (Gen_Mod_Type == 0 || Gen_Mod_Type == 3) ? 2 : 1;
-  Set_Text(f.Label_V, Amplitude_Text(awg, k1));
-  Set_Text(f.Label_Vrms, Rms_Text(k1));
+  const Level_Divisors d{mod && (Gen_Mod_Type == 0 || Gen_Mod_Type == 3) ? 2 : 1, Gen_Lev_50 ? 2 : 1};
+  Set_Text(f.Label_V, Amplitude_Text(awg, d));
+  Set_Text(f.Label_Vrms, Rms_Text(d));
 }

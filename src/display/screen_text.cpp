@@ -139,8 +139,8 @@ Screen_Text_Layout Make_Screen_Text_Layout(TMFrm& form) {
   g.Spectrum_On = r.FFT_Status_A1() == 1 || r.FFT_Status_A2() == 1;
 
   const int64_t period = r.Sample_Period_Ps();
-  g.Fs = period > 0 ? 1e12 / static_cast<double>(period) : -1;
-  if (r.Thread_FFT_Channel() != 0) g.Fs = 1e9;
+  g.Bin_Hz = Spectrum_Bin_Hz(r);
+  if (g.Bin_Hz > 0) g.Span_Hz = g.Bin_Hz * r.FFT_Points() * 0.5;
   g.Fft_Digits = Digits_Of(static_cast<double>(FFT_Zoom_Value) * Plot_Width, 3, 8);
 
   const int64_t span_mhz = r.Sweep_Span_mHz(), start_mhz = r.Sweep_Start_mHz();
@@ -159,7 +159,7 @@ Screen_Text_Layout Make_Screen_Text_Layout(TMFrm& form) {
   }
   g.T_Left = static_cast<double>(int64_t{View_Start} - r.Trig_Index()) * 0.001 * static_cast<double>(period);
   g.F_Left = g.T_Left > 0 ? g.Sweep_Start_Hz + g.T_Left * g.Sweep_Rate : g.Sweep_Start_Hz;
-  g.F_View_Left = FFT_View_Start * g.Fs / (r.FFT_Points() * 0.5);
+  g.F_View_Left = g.Bin_Hz > 0 ? FFT_View_Start * g.Bin_Hz : std::nan("");
   return g;
 }
 
@@ -206,8 +206,8 @@ void Spectrum_Header(Blocks& b) {
   }
   std::string& span = b.w.Start();
   span += "span ";
-  if (b.g.Fs > 0) {
-    Append_Value(span, b.g.Fs, Unit_Hz, -3);
+  if (b.g.Span_Hz > 0) {
+    Append_Value(span, b.g.Span_Hz, Unit_Hz, -3);
     if (FFT_Zoom_Value != 1) {
       span += ':';
       Append_Int(span, FFT_Zoom_Value);
@@ -464,9 +464,9 @@ void Append_Level(std::string& s, double level, int decimals = 2) {
 
 void Spectrum_Markers(Blocks& b) {
   const Screen_Text_Layout& g = b.g;
-  // Without a sampling rate there is no frequency to show.
+  // A cursor's frequency on the scale the spectrum is drawn on (none without one).
   auto freq = [&g](int32_t x) {
-    return g.Fs > 0 ? x * 0.0002 * g.Fs / FFT_Zoom_Value + g.F_View_Left : std::nan("");
+    return g.Span_Hz > 0 ? x * 0.0002 * g.Span_Hz / FFT_Zoom_Value + g.F_View_Left : std::nan("");
   };
   double f1 = freq(Marker1_x), f2 = freq(Marker2_x);
   if (f1 > f2) std::swap(f1, f2);

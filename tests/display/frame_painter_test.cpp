@@ -2,6 +2,7 @@
 // buffer and the persistence bitmap, and on the real bitmaps for hostile frame records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -192,6 +193,56 @@ TEST_F(Frame_Painter_Test, TheBackgroundTriggerStaysUnderTheLiveTrigger) {
   EXPECT_EQ(Stroke_Colors(back), std::vector<int32_t>{Color_CH_A1});
 }
 
+// The background's logic lines keep time with its analog channels, whether its logic samples
+// are as many as the analog ones or eight times as many, and wherever the background starts.
+TEST_F(Frame_Painter_Test, TheBackgroundsLogicLinesKeepTimeWithItsAnalogChannels) {
+  Show_Channels({Channel::A1, Channel::D1});
+  f->Menu_BG_View.Set_Checked(true);
+  f->ScrollBar_X_POS.Set_Params(0, 0, 100000);
+  Make_Record(Acq_Frame_Info, Trace_Buffers, 1000, 10000, 0x05);
+  Acq_Frame_Info.Set_Trig_Index(100);
+  // The first column where a background trace is drawn above its low level (strokes and the
+  // vectors joining them).
+  auto step_column = [this](int32_t color) {
+    int low = INT32_MIN, column = INT32_MAX;
+    for (const Canvas_Call& c : back.Calls) {
+      if (c.color != color || (c.kind != Canvas_Call_Kind::Column_Strokes && c.kind != Canvas_Call_Kind::LineTo)) continue;
+      for (const Canvas_Point& p : c.points) low = std::max(low, p.y);
+    }
+    for (const Canvas_Call& c : back.Calls) {
+      if (c.color != color) continue;
+      if (c.kind == Canvas_Call_Kind::LineTo) {
+        for (const Canvas_Point& p : c.points)
+          if (p.y < low) column = std::min(column, p.x);
+      } else if (c.kind == Canvas_Call_Kind::Column_Strokes) {
+        for (size_t i = 0; i + 1 < c.points.size(); i += 2)
+          if (c.points[i].y <= c.points[i + 1].y && c.points[i].y < low) column = std::min(column, c.points[i].x);
+      }
+    }
+    return column;
+  };
+  struct Case {
+    int ratio;    // logic samples per analog sample
+    int bg_trig;  // 50: the background starts 150 samples left of its first; 300: 100 into it
+  };
+  for (const Case& c : {Case{1, 50}, Case{8, 50}, Case{1, 300}, Case{8, 300}}) {
+    SCOPED_TRACE(std::to_string(c.ratio) + " logic samples a sample, trigger at " + std::to_string(c.bg_trig));
+    // Twice the live sample rate; both channels step up at sample 400.
+    Make_Record(BG_Acq_Frame_Info, BG_Trace_Buffers, 1000, 5000, 0x05);
+    BG_Acq_Frame_Info.Set_Trig_Index(c.bg_trig);
+    BG_Acq_Frame_Info.Set_Digital_Count(1000 * c.ratio);
+    BG_Acq_Frame_Info.Set_Digital_Period_Ps(5000 / c.ratio);
+    for (int i = 0; i < 1000; ++i) BG_Trace_Buffers.Min(Channel::A1)[i] = BG_Trace_Buffers.Max(Channel::A1)[i] = i < 400 ? 32768 : 40960;
+    for (int i = 0; i < 1000 * c.ratio; ++i)
+      BG_Trace_Buffers.Min(Channel::D1)[i] = BG_Trace_Buffers.Max(Channel::D1)[i] = i < 400 * c.ratio ? 0 : 256;
+    Paint();
+    const int analog = step_column(Dim(Color_CH_A1)), logic = step_column(Dim(Color_CH_D1));
+    // 0.25 px a sample: from -150, the step is 137.5 px in; from 100, 75 px in.
+    EXPECT_NEAR(analog, 33 + (c.bg_trig == 50 ? 137.5 : 75), 1);
+    EXPECT_NEAR(logic, analog, 1);
+  }
+}
+
 TEST_F(Frame_Painter_Test, ASpectrumDimsTheTracesAndTheGridComesOverThem) {
   Show_Channels({Channel::A1});
   f->Menu_Grid.Set_Checked(true);
@@ -232,6 +283,20 @@ TEST_F(Frame_Painter_Test, ASpectrumDimsTheTracesAndTheGridComesOverThem) {
   f->ScrollBar_X_POS.Set_Params(600, 0, 100000);
   Paint();
   EXPECT_EQ(FFT_View_Start, 0);
+
+  // A spectrum read from a file (no new frame, no recalculation) keeps its own transform
+  // length, whatever FFT_Size says: the bar moves over the bins drawn.
+  Acq_Frame_Info.Set_FFT_Points(8192);
+  Paint_Frame_Tick = 0;
+  f->ScrollBar_X_POS.Set_Params(3000, 0, 100000);
+  Paint();
+  EXPECT_EQ(f->ScrollBar_X_POS.Max(), 4096);
+  EXPECT_EQ(FFT_View_Start, 3000);
+  // A new frame is transformed with FFT_Size again.
+  Paint_Frame_Tick = 1;
+  Paint();
+  EXPECT_EQ(Acq_Frame_Info.FFT_Points(), 1024);
+  EXPECT_EQ(f->ScrollBar_X_POS.Max(), 512);
 }
 
 TEST_F(Frame_Painter_Test, TheCaptionNamesTheModelAndWhatIsOnShow) {

@@ -421,7 +421,7 @@ TEST_F(Screen_Text, SpectrumHeaderAndPeak) {
                                                  {"N 4096", Col_4, Row_Top, fft},
                                                  {"10 dBm (75 ohm)", Col_L, Row_Top, fft},
                                                  {"-20 dBm (75 ohm)", Col_L, Row_Top, fft},
-                                                 {"span 200 MHz:5", Col_1, Row_Top, fft},
+                                                 {"span 100 MHz:5", Col_1, Row_Top, fft},  // half the rate
                                                  {"10 dB/Div", Col_2, Row_Top, fft}}));
   // The spectrum header wins over the analyser header.
   NA_AA_Mode = 1;
@@ -473,10 +473,10 @@ TEST_F(Screen_Text, SpectrumMarkers) {
   FFT_Scale = 1;  // dBm into 50 ohm
   FFT_Power = 1;
   f->Menu_Markers_1.Set_Checked(true);
-  Marker_x = 500;     // a tenth of the span: 20 MHz
+  Marker_x = 500;     // a tenth of the span of 100 MHz
   Marker_y = 8192;    // one division down: -10 dBm
   const std::vector<Text_At> row = Row(Row_2);
-  EXPECT_EQ(row, (std::vector<Text_At>{{"F = 20.00 MHz", Col_L, Row_2, Color_Markers},
+  EXPECT_EQ(row, (std::vector<Text_At>{{"F = 10.00 MHz", Col_L, Row_2, Color_Markers},
                                         {"F", Col_L, Row_2, Color_FFT},
                                         {"V = -10.00 dBm", Col_1, Row_2, Color_Markers},
                                         {"V =", Col_1, Row_2, Color_FFT},

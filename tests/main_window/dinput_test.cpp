@@ -3,10 +3,13 @@
 // mVrms).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "acquisition/controls_to_settings.h"
+#include "display/services.h"
 #include "generator_fixture.h"
 #include "main_window/dialogs/dinput.h"
 #include "main_window/panel/generator_panel.h"
@@ -238,6 +241,50 @@ TEST_F(Keypad, ATypedLevelComesBackAsTyped) {
     k().Button_Hz_mV.User_Click();
   });
   EXPECT_EQ(Gen_Ampl, 1787);
+}
+
+// A level label's value in volts ("1.0000 V", "353.6 mVrms"); not a number for anything else.
+double Label_Volts(const std::string& text) {
+  size_t used = 0;
+  const double x = std::stod(text, &used);
+  const std::string unit = text.substr(used, text.find('V', used) - used);
+  if (unit == " ") return x;
+  if (unit == " m") return x * 1e-3;
+  if (unit == " u") return x * 1e-6;
+  return std::nan("");
+}
+
+// The panel's amplitude, its rms label and the keypad's rms field show one level, whatever
+// divides the open-circuit amplitude (the carrier of AM or SUM, a 50 ohm load), and a level
+// typed in the keypad comes back on the label.
+TEST_F(Keypad, TheLevelLabelsAndTheKeypadShowOneLevel) {
+  struct Case {
+    const char* name;
+    bool into_50;
+    int32_t mod_type;  // -1: no modulation
+  };
+  const Case cases[] = {{"open", false, -1}, {"open, AM", false, 0}, {"open, SUM", false, 3},
+                        {"50 ohm", true, -1}, {"50 ohm, AM", true, 0}, {"50 ohm, SUM", true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->SpeedButton_Mod.Set_Down(c.mod_type >= 0);
+    Gen_Mod_Type = std::max(c.mod_type, 0);
+    Gen_Lev_50 = c.into_50;
+    Gen_Lev_dBm = 0;
+    Gen_Ampl = 2000;
+    Apply_Settings(*f);
+    Update_Gen_Labels(*f);
+    const double vpp = Label_Volts(f->Label_V.Caption()), rms = Label_Volts(f->Label_Vrms.Caption());
+    const int divisor = (c.mod_type >= 0 ? 2 : 1) * (c.into_50 ? 2 : 1);
+    EXPECT_NEAR(vpp, 2.0 / divisor, 1e-6) << f->Label_V.Caption();
+    EXPECT_NEAR(rms, vpp / (2 * std::sqrt(2.0)), 0.05e-3) << f->Label_Vrms.Caption();
+    Show(Keypad_mVrms, [&] { EXPECT_NEAR(std::stod(k().Edit_Param.Text()), rms * 1e3, 0.05) << k().Edit_Param.Text(); });
+
+    EXPECT_EQ(Enter(Keypad_mVrms, "212.1", 0), ctl::mrOk);
+    Update_Gen_Labels(*f);
+    EXPECT_EQ(f->Label_Vrms.Caption(), "212.1 mVrms");
+    Show(Keypad_mVrms, [&] { EXPECT_EQ(k().Edit_Param.Text(), "212.1"); });
+  }
 }
 
 TEST_F(Keypad, TextThatDoesNotConvertIsACancel) {
