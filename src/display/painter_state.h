@@ -25,16 +25,6 @@ extern std::array<double, FFT_Max_Bins> Spectrum_A1, Spectrum_A2;
 constexpr int Spectrum_Screen_Bins = Thread_Spectrum_Bins > FFT_Max_Bins ? Thread_Spectrum_Bins : FFT_Max_Bins;
 extern std::array<int32_t, Spectrum_Screen_Bins> Spectrum_Screen;
 
-// The spectrum's horizontal scale as the painter draws it: FFT_Points / 2 bins across the plot
-// at zoom 1, the first at FFT_View_Start. Spectrum_Bin_Hz is the frequency step of one drawn bin:
-// Fs / FFT_Points for a spectrum of the frame's samples (Fs = 1e12 / Sample_Period_Ps), and
-// 200 MHz / M = 2 x 1 GHz / FFT_Points for the acquisition thread's multi-rate spectrum
-// (FFT_Points = 10 M there). -1 when the record holds no scale (no period, no transform).
-// Every readout that turns a spectrum position into a frequency uses it.
-double Spectrum_Bin_Hz(const Frame_Record& r);
-// The pixels one bin takes at a zoom: zoom x Plot_Width / (FFT_Points / 2); 0 without a transform.
-double Spectrum_Pixels_Per_Bin(const Frame_Record& r, int32_t zoom);
-
 // Horizontal pixels per sample of a record taken every period_ps picoseconds, at the current
 // time base: Plot_Div_X x 0.001 x period / Time_Per_Div. 0 when the time base is not positive.
 double Pixels_Per_Sample(int64_t period_ps);

@@ -10,6 +10,7 @@
 #include "acquisition/fft.h"
 #include "platform/format_value.h"
 
+class Frame_Record;
 class TMFrm;
 
 // The painter's spectra of A1 and A2 (running sums of the averaged power spectrum, one per bin);
@@ -19,6 +20,17 @@ extern std::array<double, FFT_Max_Bins> Spectrum_A1, Spectrum_A2;
 // Where the last redraw started the view: the live sample at the plot's left edge (the
 // horizontal scroll bar) and the background sample under that edge (may be negative).
 extern int32_t View_Start, BG_View_Start;
+
+// The spectrum's horizontal scale as the painter draws it: FFT_Points / 2 bins across the plot
+// at zoom 1, the first at FFT_View_Start. Spectrum_Bin_Hz is the frequency step of one drawn bin:
+// Fs / FFT_Points for a spectrum of the frame's samples (Fs = 1e12 / Sample_Period_Ps), and
+// 200 MHz / M = 2 x 1 GHz / FFT_Points for the acquisition thread's multi-rate spectrum
+// (FFT_Points = 10 M there). -1 when the record holds no scale (no period, no transform).
+// Every readout that turns a spectrum position into a frequency uses it.
+double Spectrum_Bin_Hz(const Frame_Record& r);
+// The pixels one bin takes at a zoom: zoom x Plot_Width / (FFT_Points / 2); 0 without a
+// transform. The painter draws with it, the wheel zooms around the pointer with it.
+double Spectrum_Pixels_Per_Bin(const Frame_Record& r, int32_t zoom);
 
 // ---- One redraw, in the order Sync_Gui_Update calls them (GUI thread only) -------------------
 void Draw_Scope_Frame(TMFrm& form);   // the frame into the back buffer

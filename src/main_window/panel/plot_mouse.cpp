@@ -9,6 +9,7 @@
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
+#include "display/services.h"
 #include "main_window/layout/screen_layout.h"
 #include "main_window/panel/scope_controls.h"
 #include "main_window/panel/view_modes.h"
@@ -199,9 +200,9 @@ void Wheel_Step(TMFrm& f, bool up, int X) {
     length = IQ_Zoom_Value * 10.0;
   } else if (r.FFT_Status_A1() != 0 || r.FFT_Status_A2() != 0) {
     if (r.FFT_Points() <= 0 || (r.FFT_Status_A1() != 1 && r.FFT_Status_A2() != 1)) return;
-    const double before = FFT_Zoom_Value;
+    const int32_t before = FFT_Zoom_Value;
     ratio = up ? FFT_Zoom_In(f) : FFT_Zoom_Out(f);
-    pixels = before * Plot_Width / (r.FFT_Points() * 0.5);
+    pixels = Spectrum_Pixels_Per_Bin(r, before);
     length = FFT_Zoom_Value * 10.0;
   } else {
     time_domain = true;
