@@ -18,7 +18,8 @@ void Init_Program_Info(int argc, char** argv) {
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) p = self.parent_path() / p.filename();
   }
-  p = fs::absolute(p, ec);
+  // "./korvix" names the folder without its "./".
+  p = fs::absolute(p, ec).lexically_normal();
   Program.path = p.string();
   Program.file_name = p.filename().string();
   Program.name = p.stem().string();
@@ -46,4 +47,9 @@ std::string Program_Files_Folder() {
 std::string Ini_Path() {
   if (const char* over = std::getenv("KORVIX_INI"); over && *over) return over;
   return Program_Files_Folder() + Program.name + ".ini";
+}
+
+std::string Installed_Data_Folder() {
+  const fs::path data = (fs::path(Program.folder) / ".." / "share" / "korvix").lexically_normal();
+  return data.string() + "/";
 }

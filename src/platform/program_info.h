@@ -24,3 +24,7 @@ std::string Program_Files_Folder();
 
 // The program INI: $KORVIX_INI when set, else <folder>/<name>.ini with the folder above.
 std::string Ini_Path();
+
+// Where an install puts the program's read-only data (the manuals, the FPGA image):
+// <prefix>/share/korvix/ for a program in <prefix>/bin/. With trailing separator.
+std::string Installed_Data_Folder();
