@@ -40,6 +40,11 @@ for entry in korvix vynard; do
   desktop-file-validate "$file" || fail "$entry.desktop does not validate"
   exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$file")
   [[ -e $root/bin/$exec_name ]] || fail "$entry.desktop starts '$exec_name', which is not installed"
+  # The program starts its analyser interface under a name that begins with "vyn".
+  analyser=no starts_analyser=no
+  [[ $entry == vynard ]] && analyser=yes
+  [[ ${exec_name,,} == vyn* ]] && starts_analyser=yes
+  [[ $analyser == "$starts_analyser" ]] || fail "$entry.desktop starts '$exec_name', the wrong interface"
   icon=$(sed -n 's/^Icon=//p' "$file")
   [[ -f $root/share/icons/hicolor/48x48/apps/$icon.png ]] || fail "$entry.desktop's icon '$icon' is missing"
 done
