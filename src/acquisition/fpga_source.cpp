@@ -56,7 +56,8 @@ std::vector<std::string> FPGA_Image_Places() {
   std::vector<std::string> places;
   if (const char* over = std::getenv("KORVIX_FPGA_IMAGE"); over && *over) places.emplace_back(over);
   if (std::string user = FPGA_User_Image_Path(); !user.empty()) places.push_back(std::move(user));
-  places.push_back(Installed_Data_Folder() + Image_File_Name);
+  // Without the program's own folder (a library's tests) there is no installed data folder.
+  if (!Program.folder.empty()) places.push_back(Installed_Data_Folder() + Image_File_Name);
   return places;
 }
 
