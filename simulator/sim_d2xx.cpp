@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,6 +82,12 @@ double Env_Signed_Double(const char* name, double fallback) {
   char* end = nullptr;
   const double x = std::strtod(v, &end);
   return *end || !std::isfinite(x) ? fallback : x;
+}
+
+// A file's bytes (none when it cannot be read).
+std::vector<uint8_t> Read_File(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -160,6 +168,10 @@ sim::Options Read_Options(const std::string& description) {
   }
   o.calibration.ref_ppm = Env_Signed_Double("KORVIX_SIM_REF_PPM", 0);
   if (const char* flash = std::getenv("KORVIX_SIM_FLASH")) o.flash_path = flash;
+  if (const char* strict = std::getenv("KORVIX_SIM_FPGA_STRICT")) {
+    o.fpga_strict = true;
+    o.fpga_image = Read_File(strict);
+  }
   return o;
 }
 

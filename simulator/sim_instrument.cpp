@@ -165,12 +165,13 @@ void Instrument::Bit_Bang(uint8_t pins) {
     edges_ = 0;
     shift_ = 0;
     image_crc_ = Crc16_Init;
+    image_differs_ = false;
     tail_ok_ = true;
   } else if (fpga_ == Fpga::Loading && (pins & Pin_Clock) && !(pins_ & Pin_Clock)) {
     const int bit = pins & Pin_Data;
     if (edges_ < uint64_t{FPGA_Image_Length} * 8) {
       shift_ = static_cast<uint8_t>(shift_ << 1 | bit);
-      if (edges_ % 8 == 7) Crc16_Update(shift_, image_crc_);
+      if (edges_ % 8 == 7) Image_Byte(shift_, edges_ / 8);
     } else if (!bit) {
       tail_ok_ = false;
     }
@@ -179,12 +180,21 @@ void Instrument::Bit_Bang(uint8_t pins) {
   pins_ = pins;
 }
 
+void Instrument::Image_Byte(uint8_t byte, uint64_t index) {
+  Crc16_Update(byte, image_crc_);
+  if (options_.fpga_strict &&
+      (index >= options_.fpga_image.size() || options_.fpga_image[index] != byte))
+    image_differs_ = true;
+}
+
 // The image must have its full length, followed by clock pulses with data 1: 64 pairs of pin
-// bytes give 63 rising edges after the image's last (which left the clock high).
+// bytes give 63 rising edges after the image's last (which left the clock high). A strict FPGA
+// takes its own image only.
 void Instrument::Finish_Loading() {
   const uint64_t bits = uint64_t{FPGA_Image_Length} * 8;
   const bool ok = tail_ok_ && (edges_ == bits + FPGA_Tail_Pairs - 1 || edges_ == bits + FPGA_Tail_Pairs);
-  fpga_ = ok && !options_.fpga_fail ? Fpga::Loaded : Fpga::Failed;
+  const bool own_image = !options_.fpga_strict || (!image_differs_ && options_.fpga_image.size() == FPGA_Image_Length);
+  fpga_ = ok && own_image && !options_.fpga_fail ? Fpga::Loaded : Fpga::Failed;
   start_match_ = 0;
 }
 

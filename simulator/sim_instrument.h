@@ -31,6 +31,8 @@ struct Options {
   bool rotate = false;         // records leave the ring rotated
   unsigned garble_every = 0;   // every Nth data frame carries an inconsistent trailer
   bool fpga_fail = false;      // FPGA configurations fail
+  bool fpga_strict = false;    // the FPGA accepts only `fpga_image` (a real FPGA's own image)
+  std::vector<uint8_t> fpga_image;
   bool flash_failure = false;  // the status packets report a failed flash memory
   Calibration_Model calibration;  // what zero and frequency calibration correct
   std::string flash_path;      // file keeping the calibration records ("": none)
@@ -70,6 +72,7 @@ class Instrument {
   };
 
   void Bit_Bang(uint8_t pins);
+  void Image_Byte(uint8_t byte, uint64_t index);
   void Finish_Loading();
   void Serial_Byte(uint8_t b, double now);
   void Host_Packet_Byte(uint8_t b, double now);
@@ -100,6 +103,7 @@ class Instrument {
   uint64_t edges_ = 0;
   uint8_t shift_ = 0;
   uint16_t image_crc_ = 0;
+  bool image_differs_ = false;  // a byte differs from the image a strict FPGA accepts
   bool tail_ok_ = true;
   uint32_t start_match_ = 0;  // bytes of the start command seen in a row
 

@@ -8,6 +8,7 @@
 #include "acquisition/clbr_records.h"
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
+#include "acquisition/fpga_source.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/frame_wait.h"
 #include "acquisition/link_format.h"
@@ -450,6 +451,11 @@ FT_STATUS Load_FPGA() {
   // Whatever ran before, the instrument runs again only once it reports its start.
   Device_Connected = 0;
   Forget_Freq_Meter_Reading();
+  // The image is chosen on the GUI thread, so that a refusal speaks the program's language; a
+  // refused file stops the load before anything reaches the instrument.
+  static FPGA_Image_Choice choice;
+  if (!Scope_Thread.Synchronize([] { choice = Take_FPGA_Image(); }) || !same_link()) return Stop_Load();
+  if (choice.Refused()) return Fail_Load(FT_OTHER_ERROR);
   FT_STATUS s = Usb_FT_SetBitMode(h, Bit_Bang_Mask, FT_BITMODE_ASYNC_BITBANG);
   if (s != FT_OK) return Fail_Load(s);
 
@@ -461,7 +467,7 @@ FT_STATUS Load_FPGA() {
   if (!Worker_Sleep(Reset_High_Ms) || !same_link()) return Stop_Load();
 
   FPGA_Load_Percent = 0;
-  const std::span<const uint8_t> image = FPGA_Image_Bytes();
+  const std::span<const uint8_t> image = choice.Bytes();
   static uint8_t pins[FPGA_Chunk * Pin_Bytes_Per_Image_Byte];
   for (size_t offset = 0; offset < image.size(); offset += FPGA_Chunk) {
     const size_t n = FPGA_Pin_Bytes(image.subspan(offset, std::min(FPGA_Chunk, image.size() - offset)), pins);
@@ -498,7 +504,10 @@ FT_STATUS Load_FPGA() {
     if (!Scope_Thread.Check_Point() || !same_link()) return Stop_Load();
     Scope_Thread.Sleep(Poll_Ms);
   }
-  if (!Device_Connected) return Fail_Load(FT_OK);
+  if (!Device_Connected) {
+    if (choice.Placeholder()) Note_Placeholder_Not_Started();
+    return Fail_Load(FT_OK);
+  }
   if (!Scope_Thread.Synchronize(Apply_Started_Instrument)) return Stop_Load();
   FPGA_Load_Percent = 0;
   return FT_OK;

@@ -16,10 +16,11 @@
 #include "acquisition/link_packets.h"
 #include "acquisition/services.h"
 
-// Configures the instrument's FPGA by bit-bang, starts it and waits for its start report; then
-// has the settings applied (with the correction table) on the GUI thread. Returns 0, or the
-// driver status that failed the load (Usb_Error is then set; a missing start report sets it
-// too, with 0 returned).
+// Configures the instrument's FPGA by bit-bang with the image of fpga_source.h, starts it and
+// waits for its start report; then has the settings applied (with the correction table) on
+// the GUI thread. Returns 0, or the driver status that failed the load (Usb_Error is then set;
+// a missing start report sets it too, with 0 returned). An image file that is refused sends
+// nothing and returns FT_OTHER_ERROR with Usb_Error set.
 FT_STATUS Load_FPGA();
 // One settings packet, then its acknowledge wait; Settings_Acked on an acknowledge.
 void Send_Settings();

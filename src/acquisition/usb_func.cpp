@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "acquisition/sc_thread.h"
+#include "acquisition/usb_access.h"
 #include "platform/driver_lock.h"
 #include "platform/ui_services.h"
 #include "window_state/settings_globals.h"
@@ -34,7 +35,6 @@ namespace {
 
 void* Library = nullptr;
 
-constexpr const char* Own_Descriptions[] = {"Digital Oscilloscope Korvix", "Vynard"};
 constexpr const char* KorvP1_Description = "Digital Oscilloscope";
 constexpr const char* KorvP1A_Description = "Digital Oscilloscope Korv";
 constexpr ULONG Link_Baud = 3000000;
@@ -155,7 +155,7 @@ Device_Entry Read_Device(DWORD index) {
   return d;
 }
 
-bool Is_Own(const std::string& d) { return d == Own_Descriptions[0] || d == Own_Descriptions[1]; }
+bool Is_Own(const std::string& d) { return d == Family_Descriptions[0] || d == Family_Descriptions[1]; }
 
 FT_STATUS Open_By_Location(DWORD location, std::atomic<FT_HANDLE>* handle) {
   FT_HANDLE h = nullptr;
@@ -317,6 +317,9 @@ void Usb_Error_Message(int32_t code) {
       if (e.error_code == code) text = std::string("Ftd2xx.dll error.\r\nCan't find ") + e.name;
     if (text.empty()) text = (ru ? "Ошибка - " : "Error - ") + Int_To_Str(code);
   }
+  // An instrument that is there but may not be opened is not found either: say why.
+  if ((code == Usb_Device_Not_Found || code == FT_DEVICE_NOT_OPENED) && Family_Device_Access_Denied())
+    text += (text.ends_with("\r\n") ? "" : "\r\n") + Device_Access_Text();
   const std::string caption = std::string(ru ? "Ошибка USB" : "USB Error") + " - " + Int_To_Str(code);
   ui::Ui().Message_Box(caption, text, ui::MB_OK | ui::MB_ICONSTOP);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "acquisition/clbr_records.h"
 #include "acquisition/crc16.h"
 #include "acquisition/fpga_image.h"
+#include "acquisition/fpga_source.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/link_format.h"
 #include "acquisition/register_image.h"
@@ -25,6 +27,7 @@
 #include "main_window/start/korvix.h"
 #include "main_window/start/sc_main.h"
 #include "platform/driver_lock.h"
+#include "support/fpga_places.h"
 #include "support/program_state.h"
 #include "support/recording_canvas.h"
 #include "window_state/colors.h"
@@ -488,6 +491,64 @@ TEST_F(Link, FpgaLoadFailures) {
     if (c.result == FT_IO_ERROR && chip_.fail_write >= 0) {
       EXPECT_EQ(chip_.writes.size(), size_t(chip_.fail_write) + 1) << "nothing written after the error";
     }
+  }
+}
+
+TEST_F(Link, FpgaLoadSendsTheImageFileByteForByte) {
+  Fpga_Places places;
+  const Bytes image = Fpga_Places::Image(7, FPGA_Image_Length);
+  Fpga_Places::Write(places.User_Path(), image);
+  chip_.take_at_most = 3000;  // the driver takes part of a write now and then
+  EXPECT_EQ(Load_FPGA(), FT_OK);
+  const Bytes pins = chip_.Pin_Stream();
+  EXPECT_EQ(pins.size(), 2 + image.size() * 16 + 128);
+  EXPECT_EQ(Decode_Pins(Bytes(pins.begin() + 2, pins.end()), image.size()), image);
+  EXPECT_EQ(Device_Connected, 1);
+  EXPECT_EQ(Usb_Error, 0);
+}
+
+TEST_F(Link, ARefusedImageFileSendsNothingAndFailsTheConfiguration) {
+  Fpga_Places places;
+  for (const size_t length : {size_t{0}, size_t{1000}, size_t{FPGA_Image_Length} + 1}) {
+    SCOPED_TRACE(length);
+    chip_ = Fake_Chip{};
+    Usb_Error = 0;
+    Device_Connected = 1;
+    Fpga_Places::Write(places.User_Path(), Fpga_Places::Image(8, length));
+    EXPECT_EQ(Load_FPGA(), FT_OTHER_ERROR);
+    EXPECT_TRUE(chip_.writes.empty()) << "neither the file nor the placeholder goes out";
+    EXPECT_TRUE(chip_.calls.empty()) << "the chip is not even put into bit-bang mode";
+    EXPECT_EQ(Usb_Error, 1);
+    EXPECT_EQ(Device_Connected, 0);
+    EXPECT_EQ(FPGA_Load_Percent, 0);
+    EXPECT_TRUE(FPGA_Failure_Note().starts_with("\r\n" + places.User_Path() + "\r\nWrong FPGA image length: " +
+                                                std::to_string(length) + " bytes"))
+        << FPGA_Failure_Note();
+  }
+}
+
+TEST_F(Link, OnlyAPlaceholderThatDidNotStartTheInstrumentSaysWhereTheImageBelongs) {
+  Fpga_Places places;
+  struct Case {
+    const char* name;
+    bool file;
+    void (*setup)(Fake_Chip&);
+    bool note;
+  };
+  const Case cases[] = {
+      {"placeholder, no start report", false, [](Fake_Chip& c) { c.start_report = false; }, true},
+      {"placeholder, started", false, [](Fake_Chip&) {}, false},
+      {"placeholder, a write error", false, [](Fake_Chip& c) { c.fail_write = 100; }, false},
+      {"image file, no start report", true, [](Fake_Chip& c) { c.start_report = false; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chip_ = Fake_Chip{};
+    c.setup(chip_);
+    std::filesystem::remove(places.User_Path());
+    if (c.file) Fpga_Places::Write(places.User_Path(), Fpga_Places::Image(9, FPGA_Image_Length));
+    Load_FPGA();
+    EXPECT_EQ(FPGA_Failure_Note().find(places.User_Path()) != std::string::npos, c.note) << FPGA_Failure_Note();
   }
 }
 

@@ -12,12 +12,14 @@
 #include "acquisition/clbr_records.h"
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/fft.h"
+#include "acquisition/fpga_source.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/register_image.h"
 #include "acquisition/rs232.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
+#include "acquisition/usb_access.h"
 #include "calibration/aa_clbr.h"
 #include "calibration/clbr_adc.h"
 #include "calibration/lcmeter.h"
@@ -153,6 +155,8 @@ void Keep_Acquisition(Kept_Values& k) {
   k.Keep(Lost_Bytes); k.Keep(Settings_Sent); k.Keep(Ack_Missing); k.Keep(Stat_Displayed_Wps); k.Keep(Stat_Skipped_Wps);
   k.Keep(Stat_Received_Wps); k.Keep(Stat_Extra_Pps); k.Keep(Stat_Crc_Errors);
   k.Keep(Stat_Leakage_Bps); k.Keep(Stat_Driver_Bps); k.Keep(Stat_Driver_Buf_Max);
+  // usb_access.h
+  k.Keep(Usb_Device_Roots);
   // sc_thread.h
   k.Keep(Redraw_Req); k.Keep(Overlay_Req); k.Keep(Device_Init_Req); k.Keep(Settings_Changed);
   k.Keep(Send_AWG_Req); k.Keep(Settings_Acked); k.Keep(Device_Connected); k.Keep(Acq_Run);
@@ -258,4 +262,5 @@ void Keep_Program_Globals() {
 void Restore_Program_Globals() {
   Start_Values().Restore();
   Forget_Freq_Meter_Reading();
+  Forget_FPGA_Failure_Note();
 }

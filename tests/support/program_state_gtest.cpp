@@ -4,6 +4,7 @@
 
 #include "support/program_state.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "acquisition/sc_thread.h"
@@ -13,7 +14,12 @@ namespace {
 
 class Keep_Start_Values : public ::testing::Environment {
  public:
-  void SetUp() override { Keep_Program_Globals(); }
+  void SetUp() override {
+    Keep_Program_Globals();
+    // The user's own FPGA image never takes the place of the built-in one in a test.
+    unsetenv("KORVIX_FPGA_IMAGE");
+    setenv("XDG_DATA_HOME", "/nonexistent/korvix-test-data", 1);
+  }
 };
 ::testing::Environment* const keep_start_values =
     ::testing::AddGlobalTestEnvironment(new Keep_Start_Values);

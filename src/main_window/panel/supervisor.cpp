@@ -4,6 +4,7 @@
 
 #include "acquisition/clbr.h"
 #include "acquisition/clbr_records.h"
+#include "acquisition/fpga_source.h"
 #include "acquisition/frame_wait.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_protocol.h"
@@ -116,6 +117,7 @@ void Forget_Instrument_State(TMFrm& form) {
                      &Flash_Failure, &Write_Zero_Clbr_Req, &Write_Sys_Clbr_Req})
     *flag = 0;
   Set_Default_Clbr();
+  Forget_FPGA_Failure_Note();
 }
 
 }  // namespace
@@ -150,6 +152,8 @@ Recovery_Case Choose_Recovery_Case() {
 
 void Recover(TMFrm& form, Recovery_Case fault) {
   const Recovery_Text t = Text_Of(fault);
+  // A failed configuration says what it knows of its image: a refused file, or the placeholder.
+  const std::string note = fault == Recovery_Case::Fpga_Failure ? FPGA_Failure_Note() : "";
   Busy_Bracket busy;
   // Nothing is lost if the program is closed from the question; a failed save is reported by
   // the store and the recovery goes on.
@@ -162,7 +166,7 @@ void Recover(TMFrm& form, Recovery_Case fault) {
     if (fault == Recovery_Case::Power_Failure) Watchdog_Seconds = 0;
     Device_Connected = 0;
   }
-  const bool recover = ui::Ui().Message_Box(Tr(t.caption_en, t.caption_ru), Tr(t.text_en, t.text_ru),
+  const bool recover = ui::Ui().Message_Box(Tr(t.caption_en, t.caption_ru), Tr(t.text_en, t.text_ru) + note,
                                             ui::MB_YESNO | ui::MB_ICONEXCLAMATION) == ui::IDYES;
   Forget_Instrument_State(form);
   if (recover) {
