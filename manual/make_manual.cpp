@@ -31,9 +31,10 @@ namespace {
 constexpr const char* Font_Folder = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* Text_Font = "DejaVu Sans";
 constexpr int Text_Point_Size = 10;
-// The widest a picture is drawn, in the page's layout units (a screen shot of the whole
-// 1280-pixel screen fills the text width).
-constexpr double Text_Width_Units = 640;
+// The page is laid out in points: a picture is drawn at the size it has on a screen of 96
+// pixels an inch, but no wider than the text (174 mm on A4 between the margins).
+constexpr double Text_Width_Points = 490;
+constexpr double Points_Per_Pixel = 72.0 / 96;
 
 struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -115,7 +116,7 @@ void Fit_Pictures(QTextDocument& doc) {
       const QImage image =
           doc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
       if (image.isNull()) continue;
-      const double width = std::min(Text_Width_Units, image.width() / 2.0);
+      const double width = std::min(Text_Width_Points, image.width() * Points_Per_Pixel);
       f.setWidth(width);
       f.setHeight(width * image.height() / image.width());
       QTextCursor c(&doc);
@@ -133,7 +134,8 @@ void Plain_Tables(QTextDocument& doc) {
     if (!table) continue;
     QTextTableFormat f = table->format();
     f.setBorderCollapse(true);
-    f.setBorder(0.5);
+    f.setBorder(1);
+    f.setBorderBrush(Qt::gray);
     f.setCellSpacing(0);
     f.setCellPadding(3);
     table->setFormat(f);
@@ -172,9 +174,17 @@ void Build(const QString& list, const QString& pictures, const QString& title,
     throw Failure((out + " could not be written").toStdString());
 }
 
+
+// Qt's own notes (a missing XDG_RUNTIME_DIR in a build, for instance) are no fault of the
+// manual: only its errors are shown.
+void Quiet(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qInstallMessageHandler(Quiet);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   if (argc != 6) {
