@@ -73,6 +73,16 @@ class Accepting_Ui : public ui::Services {
   void Raise_Main_Window() override {}
 };
 
+// Puts `stand_in` in place of the fixture's fake for the scope, whatever ends it.
+class Using_Ui {
+ public:
+  Using_Ui(ui::Services& stand_in, ui::Services& fixture) : fixture_(fixture) { ui::Install(&stand_in); }
+  ~Using_Ui() { ui::Install(&fixture_); }
+
+ private:
+  ui::Services& fixture_;
+};
+
 // The keyboard chapter a manual's list names.
 std::string Keyboard_Chapter(const std::string& lang, const std::string& list) {
   std::istringstream names(Read(Manual_Dir + lang + "/" + list + ".list"));
@@ -228,12 +238,14 @@ class Manual_Keyboard : public Manual, public ::testing::WithParamInterface<Manu
 
 TEST_P(Manual_Keyboard, EveryShortcutAndKeyIsInTheKeyboardChapter) {
   const Manual_Of m = GetParam();
-  ui::Install(&accepting);
-  Fresh(m.model);
   std::set<std::string> menu;
-  Collect_Shortcuts(f->Main_Menu1, menu);
-  Keys program = Handler_Keys(m.model);
-  ui::Install(&ui);
+  Keys program;
+  {
+    Using_Ui using_ui(accepting, ui);
+    Fresh(m.model);
+    Collect_Shortcuts(f->Main_Menu1, menu);
+    program = Handler_Keys(m.model);
+  }
   ASSERT_GT(menu.size(), 20u) << "the menus carry their shortcuts";
   ASSERT_TRUE(program.distinct.count("Left") && program.distinct.count("Ctrl+Right")) << "the handler was reached";
   program.distinct.insert(menu.begin(), menu.end());
@@ -270,10 +282,11 @@ TEST_F(Manual, EveryMessageOfTheLinkSupervisorIsInTheTroubleshootingChapter) {
       shown.push_back(russian ? m.text_ru : m.text_en);
     // The driver errors a failed re-open reports, as the box shows them.
     Accepting_Ui boxes;
-    ui::Install(&boxes);
-    Lang_Russian = russian;
-    for (const int32_t code : {1, 2, 3, Usb_No_Library, Ft_Entries[0].error_code}) Usb_Error_Message(code);
-    ui::Install(&ui);
+    {
+      Using_Ui using_ui(boxes, ui);
+      Lang_Russian = russian;
+      for (const int32_t code : {1, 2, 3, Usb_No_Library, Ft_Entries[0].error_code}) Usb_Error_Message(code);
+    }
     shown.insert(shown.end(), boxes.texts.begin(), boxes.texts.end());
     for (const std::string& message : shown)
       for (std::string line : Lines_Of(message)) {
