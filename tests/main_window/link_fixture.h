@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/link_helpers.h"
 #include "acquisition/sc_protocol.h"
@@ -88,6 +89,29 @@ class Main_Window_Link : public Main_Window_Test {
     r.Edit_File.Set_Text(path);
     r.Button_Start.User_Click();
     return r;
+  }
+  // The instrument running with its generator on, showing A2 at 1 V/div about the middle with
+  // plain samples, triggered on A2 rising through 0 V.
+  void Start_Generator_On_A2() {
+    Connect();
+    f->SpeedButton_GenOn.User_Click();
+    f->SpeedButton_1V_A2.User_Click();
+    f->SpeedButton_20uS.User_Click();
+    f->Menu_Smpl_Max.User_Click();
+    f->Menu_CH_A2.Set_Checked(true);
+    f->ComboBox_Trig_Src.User_Select(1);
+    if (!f->SpeedButton_Trig_On.Down()) f->SpeedButton_Trig_On.User_Click();
+    A2_Zero = 32768;
+    Trig_Lev_A2 = 32768;
+    Apply_Settings(*f);
+    f->SpeedButton_Run.User_Click();
+  }
+  // Frames taken once the program was uploaded and its settings acknowledged.
+  bool Program_Frames(uint32_t n = 2) {
+    if (!Run_Until([] { return Send_AWG_Req == 0 && Awg_Uploaded == 1 && Settings_Changed == 0; }))
+      return false;
+    const uint32_t from = Acq_Frame_Info.Acq_Frame_Serial();
+    return Run_Until([&] { return Acq_Frame_Info.Acq_Frame_Serial() >= from + n; }, 400);
   }
   // One second of the supervisor.
   void Tick() { f->Timer1.Fire(); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "main_window/main_window_fixture.h"
 #include "main_window/menus/dialog_openers.h"
 #include "platform/numbers.h"
+#include "platform/program_info.h"
 #include "window_state/busy.h"
 #include "window_state/colors.h"
 
@@ -448,25 +450,93 @@ TEST_F(Settings_Dialogs, TheAboutBoxShowsTheProgramsIcon) {
   EXPECT_NE(std::find(v.bits, end, 0x00FF00u), end) << "no pixel of the A1 trace";
 }
 
-TEST_F(Settings_Dialogs, HelpIsTheModelsFileAndAMissingOneIsSaid) {
-  Program.folder = dir.path.string() + "/";
-  Program.name = "korvix";
-  EXPECT_EQ(Help_File_Name(), Program.folder + "korvix.pdf");
-  ui.Expect_Box("Open Help File", "korvix.pdf\r\nFile not found.");
-  Menu_Help_ContentsClick(*f);
-  EXPECT_TRUE(ui.documents.empty());
+// Help > Contents opens the manual of the interface and the language through the desktop's
+// opener: the Russian one when the program speaks Russian and it exists, else the English one,
+// beside the program before the installed data folder.
+TEST_F(Settings_Dialogs, HelpOpensTheManualOfTheInterfaceAndTheLanguage) {
+  const struct {
+    int32_t win_dt;
+    const char* manual;
+  } interfaces[] = {{33, "korvix"}, {49, "Vynard"}, {53, "Vynard_Mini"}};
+  const auto touch = [](const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "%PDF";
+  };
+  int n = 0;
+  for (const auto& interface : interfaces)
+    for (const bool russian : {false, true})
+      for (const bool installed : {false, true})
+        for (const bool with_russian : {false, true}) {
+          // A program in <root>/bin with its data in <root>/share/korvix.
+          const std::filesystem::path root = dir.path / std::to_string(n++);
+          Init_Program_Info(1, std::array{const_cast<char*>((root / "bin/korvix").c_str())}.data());
+          const std::filesystem::path folder = installed ? root / "share/korvix" : root / "bin";
+          touch(folder / (std::string(interface.manual) + ".pdf"));
+          if (with_russian) touch(folder / (std::string(interface.manual) + "_ru.pdf"));
+          WIN_DT = interface.win_dt;
+          Lang_Russian = russian;
+          Menu_Help_ContentsClick(*f);
+          const std::string expected =
+              (folder / (std::string(interface.manual) + (russian && with_russian ? "_ru" : "") +
+                         ".pdf")).string();
+          ASSERT_FALSE(ui.documents.empty());
+          EXPECT_EQ(ui.documents.back(), expected)
+              << "WIN_DT " << interface.win_dt << (russian ? " Russian" : " English")
+              << (installed ? " installed" : " beside the program")
+              << (with_russian ? " with" : " without") << " the Russian manual";
+        }
+  EXPECT_EQ(ui.documents.size(), static_cast<size_t>(n));
+  EXPECT_TRUE(ui.boxes.empty());
 
-  std::FILE* pdf = std::fopen((dir.path / "korvix.pdf").c_str(), "w");
-  ASSERT_NE(pdf, nullptr);
-  std::fclose(pdf);
-  Menu_Help_ContentsClick(*f);
-  ASSERT_EQ(ui.documents.size(), 1u);
-  EXPECT_EQ(ui.documents[0], Program.folder + "korvix.pdf");
-
+  // Beside the program wins over the installed copy; a Russian manual anywhere wins over an
+  // English one beside the program.
+  const std::filesystem::path root = dir.path / "both";
+  Init_Program_Info(1, std::array{const_cast<char*>((root / "bin/korvix").c_str())}.data());
   WIN_DT = 49;
-  EXPECT_EQ(Help_File_Name(), "Vynard.pdf");
-  WIN_DT = 53;
-  EXPECT_EQ(Help_File_Name(), "Vynard_Mini.pdf");
+  touch(root / "bin/Vynard.pdf");
+  touch(root / "share/korvix/Vynard.pdf");
+  Lang_Russian = 0;
+  Menu_Help_ContentsClick(*f);
+  EXPECT_EQ(ui.documents.back(), (root / "bin/Vynard.pdf").string());
+  touch(root / "share/korvix/Vynard_ru.pdf");
+  Lang_Russian = 1;
+  Menu_Help_ContentsClick(*f);
+  EXPECT_EQ(ui.documents.back(), (root / "share/korvix/Vynard_ru.pdf").string());
+}
+
+// No manual: the box names the English one by a clean absolute path, where the program looks
+// for it: the installed data folder when there is one, else beside the program.
+TEST_F(Settings_Dialogs, HelpWithoutAManualSaysWhereItIsMissing) {
+  const std::filesystem::path root = dir.path / "x";
+  std::filesystem::create_directories(root / "bin");
+  const std::string old_dir = std::filesystem::current_path().string();
+  std::filesystem::current_path(root / "bin");
+  char arg0[] = "./korvix";
+  char* argv[] = {arg0};
+  Init_Program_Info(1, argv);
+  std::filesystem::current_path(old_dir);
+
+  const struct {
+    int32_t win_dt;
+    bool russian, installed;
+    std::string caption, text;
+  } cases[] = {
+      {33, false, false, "Open Help File", (root / "bin/korvix.pdf").string() + "\r\nFile not found."},
+      {53, true, false, "Открытие файла справки",
+       (root / "bin/Vynard_Mini.pdf").string() + "\r\nФайл не найден."},
+      {49, false, true, "Open Help File",
+       (root / "share/korvix/Vynard.pdf").string() + "\r\nFile not found."},
+  };
+  for (const auto& c : cases) {
+    if (c.installed) std::filesystem::create_directories(root / "share/korvix");
+    WIN_DT = c.win_dt;
+    Lang_Russian = c.russian;
+    ui.Expect_Box(c.caption, "");
+    Menu_Help_ContentsClick(*f);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.back().text, c.text);
+  }
+  EXPECT_TRUE(ui.documents.empty());
 }
 
 TEST_F(Settings_Dialogs, EachDialogOpensFromItsMenuItemAndShortcut) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "acquisition/frame_record.h"
 #include "acquisition/services.h"
 #include "display/services.h"
@@ -27,6 +29,11 @@ bool Cancelled(ctl::Form& dialog) { return ui::Ui().Show_Modal(dialog) == ctl::m
 bool Is_Regular_File(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Is_Folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -107,10 +114,21 @@ void Menu_FFTSetClick(TMFrm& form) {
 
 void Menu_AboutClick(TMFrm&) { ui::Ui().Show_Modal(*AboutBox); }
 
+std::string Help_Manual_Name(bool russian) {
+  const std::string base = WIN_DT == 49 ? "Vynard" : WIN_DT == 53 ? "Vynard_Mini" : Program.name;
+  return base + (russian ? "_ru.pdf" : ".pdf");
+}
+
 std::string Help_File_Name() {
-  if (WIN_DT == 49) return "Vynard.pdf";
-  if (WIN_DT == 53) return "Vynard_Mini.pdf";
-  return Program.folder + Program.name + ".pdf";
+  const std::string installed = Installed_Data_Folder();
+  std::vector<std::string> names;
+  if (Lang_Russian) names.push_back(Help_Manual_Name(true));
+  names.push_back(Help_Manual_Name(false));
+  for (const std::string& name : names)
+    for (const std::string& folder : {Program.folder, installed})
+      if (Is_Regular_File(folder + name)) return folder + name;
+  // None: the place an installed program keeps it, else the build's, beside the program.
+  return (Is_Folder(installed) ? installed : Program.folder) + Help_Manual_Name(false);
 }
 
 void Menu_Help_ContentsClick(TMFrm&) {

@@ -17,7 +17,14 @@ void Menu_FFTSetClick(TMFrm& form);          // Tools > FFT Settings... (Ctrl+F4
 void Menu_AboutClick(TMFrm& form);           // Help > About...
 void Menu_Help_ContentsClick(TMFrm& form);   // Help > Contents (F1)
 
-// The help file of the model the interface is built for.
+// The manual's file name for the interface in use: the program's name for the oscilloscopes,
+// "Vynard" and "Vynard_Mini" for the analysers, with ".pdf" (English) or "_ru.pdf" (Russian).
+std::string Help_Manual_Name(bool russian);
+
+// The manual Help > Contents opens: the Russian one when the program speaks Russian and it
+// exists, else the English one; each looked for beside the program, then in the installed
+// data folder. When none exists, the English one's path where an install puts it (beside the
+// program when there is no installed data folder), for the message that it was not found.
 std::string Help_File_Name();
 
 // Connects the menu items and the Trigger button to the openers above.

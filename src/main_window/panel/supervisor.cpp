@@ -51,54 +51,57 @@ void Watch_Awg_File(TMFrm& form) {
   }
 }
 
+// Every message the supervisor shows, in the order of Message_Index.
+enum Message_Index { Msg_Low_Supply, Msg_No_Sys_Clbr, Msg_No_Zero_Clbr, Msg_Link_Lost, Msg_Power_Failure,
+                     Msg_Flash_Failure, Msg_Fpga_Failure };
+constexpr Supervisor_Message Messages[] = {
+    {"Warning", "Предупреждение", "Device power supply is low.\r\nCheck USB cable.",
+     "Низкое напряжение питания устройства.\r\nПроверьте USB кабель."},
+    {"Warning", "Предупреждение", "System calibration hasn't been done or lost.",
+     "Системная калибровка не выполнена или утеряна."},
+    {"Warning", "Предупреждение", "Zero calibration hasn't been done or lost.",
+     "Калибровка уровня нуля не выполнена или утеряна."},
+    {"Warning", "Предупреждение", "Recover after USB connection lost.\r\nError code 1",
+     "Восстановление после потери связи с устройством.\r\nКод ошибки 1"},
+    {"Warning", "Предупреждение", "Recover after Power failure.\r\nError code 3",
+     "Восстановление после сбоя питания устройства.\r\nКод ошибки 3"},
+    {"Error", "Ошибка", "Recover after FLASH memory failure.\r\nError code 4",
+     "Восстановление после сбоя FLASH памяти устройства.\r\nКод ошибки 4"},
+    {"Warning", "Предупреждение", "Recover after FPGA configuration failure.\r\nError code 2",
+     "Восстановление после сбоя инициализации FPGA.\r\nКод ошибки 2"},
+};
+
 // Shows a warning once per arming: disarmed first, shown with the window busy.
-void Warn_Once(uint8_t& armed, bool condition, const char* english, const char* russian) {
+void Warn_Once(uint8_t& armed, bool condition, Message_Index index) {
   if (!condition || !armed) return;
   armed = 0;
   Busy_Bracket busy;
-  ui::Ui().Message_Box(Tr("Warning", "Предупреждение"), Tr(english, russian),
+  const Supervisor_Message& m = Messages[index];
+  ui::Ui().Message_Box(Tr(m.caption_en, m.caption_ru), Tr(m.text_en, m.text_ru),
                        ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
 void Show_One_Time_Warnings() {
   const bool connected = Device_Connected != 0;
   const bool records_trusted = connected && !Flash_Failure;
-  Warn_Once(Warn_Low_Supply, connected && Vcc < Low_Supply_mV,
-            "Device power supply is low.\r\nCheck USB cable.",
-            "Низкое напряжение питания устройства.\r\nПроверьте USB кабель.");
-  Warn_Once(Warn_Sys_Clbr, records_trusted && !SYS_CLBR,
-            "System calibration hasn't been done or lost.",
-            "Системная калибровка не выполнена или утеряна.");
-  Warn_Once(Warn_Zero_Clbr, records_trusted && !ZERO_CLBR,
-            "Zero calibration hasn't been done or lost.",
-            "Калибровка уровня нуля не выполнена или утеряна.");
+  Warn_Once(Warn_Low_Supply, connected && Vcc < Low_Supply_mV, Msg_Low_Supply);
+  Warn_Once(Warn_Sys_Clbr, records_trusted && !SYS_CLBR, Msg_No_Sys_Clbr);
+  Warn_Once(Warn_Zero_Clbr, records_trusted && !ZERO_CLBR, Msg_No_Zero_Clbr);
 }
 
 // --- recovery --------------------------------------------------------------------------------
 
 struct Recovery_Text {
   bool reset_pulse;
-  const char* caption_en;
-  const char* caption_ru;
-  const char* text_en;
-  const char* text_ru;
+  const Supervisor_Message& message;
 };
 
 Recovery_Text Text_Of(Recovery_Case fault) {
   switch (fault) {
-    case Recovery_Case::Link_Lost:
-      return {false, "Warning", "Предупреждение", "Recover after USB connection lost.\r\nError code 1",
-              "Восстановление после потери связи с устройством.\r\nКод ошибки 1"};
-    case Recovery_Case::Power_Failure:
-      return {true, "Warning", "Предупреждение", "Recover after Power failure.\r\nError code 3",
-              "Восстановление после сбоя питания устройства.\r\nКод ошибки 3"};
-    case Recovery_Case::Flash_Failure:
-      return {true, "Error", "Ошибка", "Recover after FLASH memory failure.\r\nError code 4",
-              "Восстановление после сбоя FLASH памяти устройства.\r\nКод ошибки 4"};
-    default:
-      return {true, "Warning", "Предупреждение",
-              "Recover after FPGA configuration failure.\r\nError code 2",
-              "Восстановление после сбоя инициализации FPGA.\r\nКод ошибки 2"};
+    case Recovery_Case::Link_Lost: return {false, Messages[Msg_Link_Lost]};
+    case Recovery_Case::Power_Failure: return {true, Messages[Msg_Power_Failure]};
+    case Recovery_Case::Flash_Failure: return {true, Messages[Msg_Flash_Failure]};
+    default: return {true, Messages[Msg_Fpga_Failure]};
   }
 }
 
@@ -121,6 +124,8 @@ void Forget_Instrument_State(TMFrm& form) {
 }
 
 }  // namespace
+
+std::span<const Supervisor_Message> Supervisor_Messages() { return Messages; }
 
 void Arm_One_Time_Warnings() {
   Warn_Low_Supply = 1;
@@ -166,7 +171,8 @@ void Recover(TMFrm& form, Recovery_Case fault) {
     if (fault == Recovery_Case::Power_Failure) Watchdog_Seconds = 0;
     Device_Connected = 0;
   }
-  const bool recover = ui::Ui().Message_Box(Tr(t.caption_en, t.caption_ru), Tr(t.text_en, t.text_ru) + note,
+  const Supervisor_Message& m = t.message;
+  const bool recover = ui::Ui().Message_Box(Tr(m.caption_en, m.caption_ru), Tr(m.text_en, m.text_ru) + note,
                                             ui::MB_YESNO | ui::MB_ICONEXCLAMATION) == ui::IDYES;
   Forget_Instrument_State(form);
   if (recover) {

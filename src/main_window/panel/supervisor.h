@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 class TMFrm;
@@ -13,6 +14,16 @@ class TMFrm;
 // calibration missing, zero calibration missing.
 extern uint8_t Warn_Low_Supply, Warn_Sys_Clbr, Warn_Zero_Clbr;
 void Arm_One_Time_Warnings();
+
+// A message the supervisor shows: its caption and text in English and in Russian.
+struct Supervisor_Message {
+  const char* caption_en;
+  const char* caption_ru;
+  const char* text_en;
+  const char* text_ru;
+};
+// Every message the supervisor shows: the one-time warnings and the recovery questions.
+std::span<const Supervisor_Message> Supervisor_Messages();
 
 // A file's modification time in nanoseconds, or -1 when it does not exist.
 int64_t File_Age(const std::string& path);

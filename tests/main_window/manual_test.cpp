@@ -1,0 +1,300 @@
+// The manuals against the program itself. Every shortcut that a menu item of the interface
+// carries and every key that the main window's key handler takes, found by walking the real
+// menus and pressing every key in every mode, is described in the keyboard chapter of each
+// manual, in each language, and the chapter names no key that does nothing. Every message of
+// the link supervisor, and of the driver errors it reports, is in the troubleshooting chapter.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "acquisition/controls_to_settings.h"
+#include "acquisition/services.h"
+#include "acquisition/usb_func.h"
+#include "files/settings_store.h"
+#include "files/temp_dir.h"
+#include "main_window/dialogs/dinput.h"
+#include "main_window/main_window_fixture.h"
+#include "main_window/panel/keyboard.h"
+#include "main_window/panel/supervisor.h"
+
+namespace {
+
+namespace vk = ctl::vk;
+
+const std::string Manual_Dir = KORVIX_TESTS_DIR "/../manual/";
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A key as a user reads it on the keyboard, with its modifiers: "Ctrl+Shift+Left".
+std::string Chord_Name(int key, unsigned shift) {
+  std::string name;
+  if (shift & ctl::Shift_Ctrl) name += "Ctrl+";
+  if (shift & ctl::Shift_Shift) name += "Shift+";
+  if (key >= vk::F(1) && key <= vk::F(24)) return name + "F" + std::to_string(key - vk::F1 + 1);
+  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return name + char(key);
+  switch (key) {
+    case vk::Left: return name + "Left";
+    case vk::Right: return name + "Right";
+    case vk::Up: return name + "Up";
+    case vk::Down: return name + "Down";
+    case vk::Space: return name + "Space";
+    case vk::Return: return name + "Enter";
+    default: return name + "key " + std::to_string(key);
+  }
+}
+
+// Takes every modal form and box as cancelled and keeps the boxes' texts: the keys that open
+// the keypad are pressed here only to learn that they act.
+class Accepting_Ui : public ui::Services {
+ public:
+  std::vector<std::string> texts;
+  int Message_Box(const std::string&, const std::string& text, unsigned) override {
+    texts.push_back(text);
+    return ui::IDCANCEL;
+  }
+  int modals = 0;
+  int Show_Modal(ctl::Form&) override { return ++modals, 2; }
+  bool Open_File(ui::File_Dialog&) override { return false; }
+  bool Save_File(ui::File_Dialog&) override { return false; }
+  bool Choose_Color(int32_t&) override { return false; }
+  void Popup(ctl::Popup_Menu&, int, int) override {}
+  bool Wait_Until(const std::function<bool()>&, const std::function<bool()>&) override { return false; }
+  bool Open_Document(const std::string&) override { return false; }
+  void Raise_Main_Window() override {}
+};
+
+// Puts `stand_in` in place of the fixture's fake for the scope, whatever ends it.
+class Using_Ui {
+ public:
+  Using_Ui(ui::Services& stand_in, ui::Services& fixture) : fixture_(fixture) { ui::Install(&stand_in); }
+  ~Using_Ui() { ui::Install(&fixture_); }
+
+ private:
+  ui::Services& fixture_;
+};
+
+// The keyboard chapter a manual's list names.
+std::string Keyboard_Chapter(const std::string& lang, const std::string& list) {
+  std::istringstream names(Read(Manual_Dir + lang + "/" + list + ".list"));
+  for (std::string name; std::getline(names, name);)
+    if (name.find("keyboard") != std::string::npos) return Manual_Dir + lang + "/" + name;
+  return {};
+}
+
+// Every `chord` written in backticks that looks like a key.
+std::set<std::string> Chords_In(const std::string& text) {
+  std::set<std::string> out;
+  static const std::set<std::string> keys = {"Left", "Right", "Up", "Down", "Space", "Enter"};
+  for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open + 1)) {
+    const size_t close = text.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string token = text.substr(open + 1, close - open - 1);
+    open = close;
+    std::string key = token;
+    for (const char* mod : {"Ctrl+", "Shift+"})
+      if (key.rfind(mod, 0) == 0) key = key.substr(std::string(mod).size());
+    const bool f_key = key.size() >= 2 && key[0] == 'F' && std::isdigit(static_cast<unsigned char>(key[1]));
+    const bool single = key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0]));
+    if (f_key || single || keys.count(key)) out.insert(token);
+  }
+  return out;
+}
+
+// Runs of blanks and line ends as one blank, without blanks at either end.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// A box's text as lines, each squeezed.
+std::vector<std::string> Lines_Of(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
+    out.push_back(Squeezed(text.substr(from, end - from)));
+  out.push_back(Squeezed(text.substr(from)));
+  return out;
+}
+
+class Manual : public Main_Window_Test {
+ protected:
+  Temp_Dir dir;
+  // A fresh main window for the model.
+  void Fresh(int32_t model) {
+    Reset_Program_Globals();
+    Destroy_All_Forms();
+    Create_All_Forms();
+    f = MFrm;
+    WIN_DT = model;
+    Setup_Interface(*f);
+    Controls_To_Settings(*f);
+  }
+
+  // Visible, as every item above it.
+  static bool Shown(const ctl::Menu_Item& m) {
+    for (const ctl::Menu_Item* p = &m; p; p = p->Parent_Item())
+      if (!p->Visible()) return false;
+    return true;
+  }
+  static void Collect_Shortcuts(const ctl::Menu_Item& item, std::set<std::string>& out) {
+    if (item.Short_Cut && Shown(item)) out.insert(Chord_Name(item.Short_Cut.key, item.Short_Cut.shift));
+    for (const ctl::Menu_Item* child : item.Items()) Collect_Shortcuts(*child, out);
+  }
+
+  using Mode = void (*)(TMFrm&);
+
+  // What a key does: the buttons whose handlers it ran, the settings the program would save
+  // after it, the run buttons and what the keypad was opened for.
+  std::string Effect(int32_t model, Mode mode, int key, unsigned shift) {
+    Fresh(model);
+    mode(*f);
+    std::string ran;
+    for (ctl::Control* c : f->All_Controls())
+      if (auto* b = dynamic_cast<ctl::Speed_Button*>(c))
+        b->On_Click = [b, &ran, was = b->On_Click] {
+          ran += b->Name() + " ";
+          if (was) was();
+        };
+    accepting.modals = 0;
+    int k = key;
+    f->On_Key_Down(k, shift);
+    const std::string ini = (dir.path / "effect.ini").string();
+    std::string reason;
+    EXPECT_TRUE(Try_Save_Settings(*f, ini, true, &reason)) << reason;
+    return ran + Read(ini) + std::to_string(f->SpeedButton_Run.Down()) +
+           std::to_string(f->SpeedButton_Sngl.Down()) + std::to_string(f->SpeedButton_GenOn.Down()) +
+           " keypad " + std::to_string(Form_DInput->Mode) + " shown " + std::to_string(accepting.modals);
+  }
+
+  // Every key, with and without Ctrl and Shift, in each mode of the plot that the handler
+  // knows: the chords it takes (`acting`), and of them those that a user must be told of
+  // (`distinct`): a chord whose modifiers change nothing in what the key does (the same effect
+  // as the key with fewer of them) is that key.
+  struct Keys {
+    std::set<std::string> acting, distinct;
+  };
+  Keys Handler_Keys(int32_t model) {
+    const std::vector<Mode> modes = {
+        [](TMFrm&) {},
+        [](TMFrm& w) { w.Menu_FFT_A1.Set_Checked(true), FFT_Ave_On = 1; },
+        [](TMFrm& w) { w.Menu_NA.Set_Checked(true); },
+        [](TMFrm& w) { w.Menu_AA.Set_Checked(true), w.Menu_AA_G1_SWR.Set_Checked(true); },
+        [](TMFrm& w) { w.Menu_AA.Set_Checked(true), w.Menu_AA_G1_Q.Set_Checked(true); },
+    };
+    const unsigned Ctrl = ctl::Shift_Ctrl, Shift = ctl::Shift_Shift;
+    Keys out;
+    for (Mode mode : modes) {
+      std::map<unsigned, std::set<int>> acted_keys;
+      for (unsigned shift : {0u, Ctrl, Shift, Ctrl | Shift})
+        // A key that acted may have changed the mode: the next one starts afresh.
+        for (int key = 1, acted = 1; key < 256; ++key) {
+          if (key == vk::Shift || key == vk::Control || key == vk::Menu) continue;
+          if (acted) Fresh(model), mode(*f);
+          int k = key;
+          f->On_Key_Down(k, shift);
+          acted = k == 0;
+          if (acted) acted_keys[shift].insert(key);
+        }
+      for (const auto& [shift, keys] : acted_keys)
+        for (int key : keys) {
+          bool same = false;
+          for (unsigned fewer : {0u, Ctrl, Shift})
+            if (fewer != shift && (fewer & ~shift) == 0 && acted_keys[fewer].count(key) &&
+                Effect(model, mode, key, fewer) == Effect(model, mode, key, shift))
+              same = true;
+          out.acting.insert(Chord_Name(key, shift));
+          if (!same) out.distinct.insert(Chord_Name(key, shift));
+        }
+    }
+    return out;
+  }
+
+  Accepting_Ui accepting;
+};
+
+// A manual's list and the model whose interface it describes.
+struct Manual_Of {
+  const char* list;
+  int32_t model;
+};
+
+class Manual_Keyboard : public Manual, public ::testing::WithParamInterface<Manual_Of> {};
+
+TEST_P(Manual_Keyboard, EveryShortcutAndKeyIsInTheKeyboardChapter) {
+  const Manual_Of m = GetParam();
+  std::set<std::string> menu;
+  Keys program;
+  {
+    Using_Ui using_ui(accepting, ui);
+    Fresh(m.model);
+    Collect_Shortcuts(f->Main_Menu1, menu);
+    program = Handler_Keys(m.model);
+  }
+  ASSERT_GT(menu.size(), 20u) << "the menus carry their shortcuts";
+  ASSERT_TRUE(program.distinct.count("Left") && program.distinct.count("Ctrl+Right")) << "the handler was reached";
+  program.distinct.insert(menu.begin(), menu.end());
+  program.acting.insert(menu.begin(), menu.end());
+
+  for (const char* lang : {"en", "ru"}) {
+    const std::string chapter = Keyboard_Chapter(lang, m.list);
+    SCOPED_TRACE(chapter);
+    ASSERT_FALSE(chapter.empty()) << lang << "/" << m.list << ".list names no keyboard chapter";
+    const std::string text = Read(chapter);
+    ASSERT_FALSE(text.empty()) << "missing";
+    const std::set<std::string> described = Chords_In(text);
+    for (const std::string& chord : program.distinct)
+      EXPECT_TRUE(described.count(chord)) << "`" << chord << "` acts but is not described";
+    for (const std::string& chord : described)
+      EXPECT_TRUE(program.acting.count(chord)) << "`" << chord << "` is described but does nothing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Manuals, Manual_Keyboard,
+                         ::testing::Values(Manual_Of{"korvix", 35}, Manual_Of{"vynard", 49},
+                                           Manual_Of{"vynard_mini", 53}),
+                         [](const auto& info) { return std::string(info.param.list); });
+
+TEST_F(Manual, EveryMessageOfTheLinkSupervisorIsInTheTroubleshootingChapter) {
+  ASSERT_GE(Supervisor_Messages().size(), 7u);
+  for (const bool russian : {false, true}) {
+    const std::string chapter = Manual_Dir + (russian ? "ru" : "en") + "/14-troubleshooting.md";
+    SCOPED_TRACE(chapter);
+    const std::string text = Squeezed(Read(chapter));
+    ASSERT_FALSE(text.empty()) << "missing";
+    std::vector<std::string> shown;
+    for (const Supervisor_Message& m : Supervisor_Messages())
+      shown.push_back(russian ? m.text_ru : m.text_en);
+    // The driver errors a failed re-open reports, as the box shows them.
+    Accepting_Ui boxes;
+    {
+      Using_Ui using_ui(boxes, ui);
+      Lang_Russian = russian;
+      for (const int32_t code : {1, 2, 3, Usb_No_Library, Ft_Entries[0].error_code}) Usb_Error_Message(code);
+    }
+    shown.insert(shown.end(), boxes.texts.begin(), boxes.texts.end());
+    for (const std::string& message : shown)
+      for (std::string line : Lines_Of(message)) {
+        // The missing entry point's name stands for every one of them.
+        if (line.rfind("Can't find ", 0) == 0) line = "Can't find ";
+        EXPECT_NE(text.find(line), std::string::npos) << "\"" << line << "\" is not explained";
+      }
+  }
+}
+
+}  // namespace
