@@ -15,8 +15,8 @@
 
 namespace {
 
-// What the chapter says of its example: a square wave of 10 kHz from -2 V to +2 V.
-constexpr int Example_Frequency_Hz = 10000;
+// What the chapter says of its example: a sine of 1 kHz from -2 V to +2 V.
+constexpr int Example_Frequency_Hz = 1000;
 constexpr double Example_Low_V = -2.0, Example_High_V = 2.0;
 
 // The first ```kvg block of a chapter, or "" when it has none.
