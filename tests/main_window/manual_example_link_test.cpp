@@ -49,6 +49,7 @@ TEST_F(Manual_Example, TheGeneratorChaptersWorkedExamplePlaysWhatTheTextSays) {
   std::ofstream(path, std::ios::binary) << example;
   Program.folder = ini_dir.path.string() + "/";  // kvg.lst
   Start_Generator_On_A2();
+  f->SpeedButton_05mS.User_Click();  // a record of a few periods: the sine's whole swing
   f->Menu_FM_A2.User_Click();
   ui.Expect_File(path);
   ui.Expect_Box("Open AWG File", "example.kvg");
