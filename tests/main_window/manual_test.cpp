@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "acquisition/controls_to_settings.h"
+#include "acquisition/fpga_source.h"
+#include "acquisition/usb_access.h"
 #include "acquisition/services.h"
 #include "acquisition/usb_func.h"
 #include "files/settings_store.h"
 #include "files/temp_dir.h"
+#include "support/fpga_places.h"
 #include "main_window/dialogs/dinput.h"
 #include "main_window/main_window_fixture.h"
 #include "main_window/panel/keyboard.h"
@@ -270,6 +273,28 @@ INSTANTIATE_TEST_SUITE_P(Manuals, Manual_Keyboard,
                                            Manual_Of{"vynard_mini", 53}),
                          [](const auto& info) { return std::string(info.param.list); });
 
+// What the program adds under the supervisor's and the driver's texts, each line up to the path
+// or the number it names: the FPGA image refused or missing, and an instrument this user may
+// not open.
+std::string Added_Lines_Up_To_Their_Paths(bool russian) {
+  Lang_Russian = russian;
+  const auto up_to_last_space = [](const std::string& line) { return line.substr(0, line.rfind(' ') + 1); };
+  std::string lines;
+  Fpga_Places places;
+  Fpga_Places::Write(places.User_Path(), std::vector<uint8_t>(12));
+  Take_FPGA_Image();
+  for (const std::string& line : Lines_Of(FPGA_Failure_Note()))
+    if (line.rfind(places.User_Path(), 0) != 0) lines += line.substr(0, line.find("12")) + "\r\n";
+  Forget_FPGA_Failure_Note();
+  Note_Placeholder_Not_Started();
+  lines += up_to_last_space(Lines_Of(FPGA_Failure_Note()).back()) + "\r\n";
+  Forget_FPGA_Failure_Note();
+  const std::string access = Device_Access_Text();
+  lines += access.substr(0, access.find("sudo"));
+  Lang_Russian = false;
+  return lines;
+}
+
 TEST_F(Manual, EveryMessageOfTheLinkSupervisorIsInTheTroubleshootingChapter) {
   ASSERT_GE(Supervisor_Messages().size(), 7u);
   for (const bool russian : {false, true}) {
@@ -288,6 +313,7 @@ TEST_F(Manual, EveryMessageOfTheLinkSupervisorIsInTheTroubleshootingChapter) {
       for (const int32_t code : {1, 2, 3, Usb_No_Library, Ft_Entries[0].error_code}) Usb_Error_Message(code);
     }
     shown.insert(shown.end(), boxes.texts.begin(), boxes.texts.end());
+    shown.push_back(Added_Lines_Up_To_Their_Paths(russian));
     for (const std::string& message : shown)
       for (std::string line : Lines_Of(message)) {
         // The missing entry point's name stands for every one of them.
