@@ -52,12 +52,17 @@ Instrument::Instrument(const Options& options, bool family, uint32_t location)
 void Instrument::Write(const uint8_t* data, size_t n, double now) {
   if (!family_ || n == 0) return;
   if (bit_bang_) {
-    for (size_t i = 0; i < n; ++i) Bit_Bang(data[i]);
+    Drive_Pins(data, n);
     // In bit-bang mode the chip returns the pin states it samples; the host discards them.
     Send({pins_}, false, now);
     return;
   }
   for (size_t i = 0; i < n; ++i) Serial_Byte(data[i], now);
+}
+
+void Instrument::Drive_Pins(const uint8_t* pins, size_t n) {
+  if (!family_) return;
+  for (size_t i = 0; i < n; ++i) Bit_Bang(pins[i]);
 }
 
 void Instrument::Set_Bit_Mode(uint8_t, uint8_t mode) {
@@ -165,12 +170,16 @@ void Instrument::Bit_Bang(uint8_t pins) {
     edges_ = 0;
     shift_ = 0;
     image_crc_ = Crc16_Init;
+    image_.clear();
     tail_ok_ = true;
   } else if (fpga_ == Fpga::Loading && (pins & Pin_Clock) && !(pins_ & Pin_Clock)) {
     const int bit = pins & Pin_Data;
     if (edges_ < uint64_t{FPGA_Image_Length} * 8) {
       shift_ = static_cast<uint8_t>(shift_ << 1 | bit);
-      if (edges_ % 8 == 7) Crc16_Update(shift_, image_crc_);
+      if (edges_ % 8 == 7) {
+        Crc16_Update(shift_, image_crc_);
+        image_.push_back(shift_);
+      }
     } else if (!bit) {
       tail_ok_ = false;
     }
