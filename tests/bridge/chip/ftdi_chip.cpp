@@ -224,6 +224,8 @@ class Chip {
     u.Fields()->status = 0;
     u.Fields()->actual_length = 0;
     const Clock::time_point now = Clock::now();
+    if (!pending_.empty() && !(f->type == USBDEVFS_URB_TYPE_BULK && f->endpoint == Ep_In))
+      ++record_.calls_during_read;
     if (f->type == USBDEVFS_URB_TYPE_CONTROL) {
       Control(u);
       completed_.push_back(u);

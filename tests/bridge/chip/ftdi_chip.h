@@ -63,6 +63,9 @@ struct Chip_Record {
   uint64_t bytes_in = 0;        // data bytes sent to the host (bulk IN, without status bytes)
   uint64_t in_packets = 0;      // IN packets, short ones included
   uint64_t bit_bang_bytes = 0;  // bytes written while in bit-bang mode
+  // Control requests and writes submitted while a read (bulk IN) was in flight: the host's
+  // driver had two callers in its context at once.
+  int calls_during_read = 0;
   int latency_ms = 16;
   bool bit_bang = false;
 };

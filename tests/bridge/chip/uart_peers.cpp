@@ -65,13 +65,24 @@ void Instrument_Peer::Set_Faults(const sim::Faults& faults) {
 
 uint8_t Pattern_Byte(uint64_t n) { return static_cast<uint8_t>(n % 251); }
 
-Byte_Source::Byte_Source(double bytes_per_second) : rate_(bytes_per_second), start_(Clock::now()) {}
+Byte_Source::Byte_Source(double bytes_per_second, uint64_t total)
+    : rate_(bytes_per_second), total_(total) {}
+
+void Byte_Source::Start() {
+  start_ = Clock::now().time_since_epoch().count();
+  started_ = true;
+}
+
+uint64_t Byte_Source::Arrived(Clock::time_point now) const {
+  if (!started_) return 0;
+  if (rate_ <= 0) return total_;
+  const Clock::time_point start{Clock::duration(start_.load())};
+  const double seconds = std::chrono::duration<double>(now - start).count();
+  return std::min<uint64_t>(total_, static_cast<uint64_t>(std::max(0.0, seconds) * rate_));
+}
 
 size_t Byte_Source::Serial_Out(uint8_t* out, size_t max, Clock::time_point now) {
-  const uint64_t taken = taken_.load();
-  uint64_t arrived = taken + max;
-  if (rate_ > 0)
-    arrived = static_cast<uint64_t>(std::chrono::duration<double>(now - start_).count() * rate_);
+  const uint64_t taken = taken_.load(), arrived = Arrived(now);
   const size_t n = static_cast<size_t>(std::min<uint64_t>(max, arrived > taken ? arrived - taken : 0));
   for (size_t i = 0; i < n; ++i) out[i] = Pattern_Byte(taken + i);
   taken_ = taken + n;
@@ -80,7 +91,7 @@ size_t Byte_Source::Serial_Out(uint8_t* out, size_t max, Clock::time_point now) 
 
 void Byte_Source::Drop_Arrived(Clock::time_point now) {
   if (rate_ <= 0) return;  // an endless supply: nothing has piled up
-  const auto arrived = static_cast<uint64_t>(std::chrono::duration<double>(now - start_).count() * rate_);
+  const uint64_t arrived = Arrived(now);
   if (arrived > taken_.load()) taken_ = arrived;
 }
 

@@ -43,13 +43,14 @@ class Instrument_Peer : public Uart_Peer {
   std::unique_ptr<sim::Instrument> instrument_;
 };
 
-// Byte n of the stream is Pattern_Byte(n); the bytes arrive at `bytes_per_second` from the
-// moment the source is made (0: as fast as the chip takes them).
+// Byte n of the stream is Pattern_Byte(n); once started, `total` bytes arrive at
+// `bytes_per_second` (0: as fast as the chip takes them).
 uint8_t Pattern_Byte(uint64_t n);
 
 class Byte_Source : public Uart_Peer {
  public:
-  explicit Byte_Source(double bytes_per_second = 0);
+  explicit Byte_Source(double bytes_per_second = 0, uint64_t total = UINT64_MAX);
+  void Start();
 
   void Serial_In(const uint8_t*, size_t, Clock::time_point) override {}
   void Pins(const uint8_t*, size_t) override {}
@@ -61,8 +62,12 @@ class Byte_Source : public Uart_Peer {
   uint64_t Taken() const { return taken_.load(); }
 
  private:
+  uint64_t Arrived(Clock::time_point now) const;
+
   const double rate_;
-  const Clock::time_point start_;
+  const uint64_t total_;
+  std::atomic<bool> started_{false};
+  std::atomic<Clock::rep> start_{0};
   std::atomic<uint64_t> taken_{0};
 };
 
