@@ -124,8 +124,10 @@ TEST_F(Faults, QueuedBytesAreReadableAfterAnUnplug) {
   FT_STATUS status = FT_OK;
   EXPECT_EQ(Queued(&status), total);
   EXPECT_EQ(status, FT_OK);
-  const std::vector<uint8_t> bytes = Read_Queued();
-  ASSERT_EQ(bytes.size(), total);
+  std::vector<uint8_t> bytes(total);
+  DWORD got = 0;
+  EXPECT_EQ(Usb_FT_Read(Usb_Handle, bytes.data(), total, &got), FT_OK);
+  ASSERT_EQ(got, total);
   for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], chip::Pattern_Byte(i));
   ASSERT_TRUE(Wait_Until([&] {
     Queued(&status);
