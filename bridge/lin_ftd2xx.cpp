@@ -8,6 +8,7 @@
 
 #include <libftdi1/ftdi.h>
 #include <libusb.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,7 @@ constexpr size_t Queue_Limit = 4 << 20;  // bytes held before the oldest are dro
 constexpr double Fill_Seconds = 0.004;
 constexpr size_t Max_Transfer = 16384;
 constexpr unsigned Reader_Timeout_Ms = 50;
+constexpr const char* Reader_Thread_Name = "lin_ftd2xx rx";
 constexpr int Max_Failed_Reads = 100;  // in a row (time-outs aside): the device is lost
 constexpr DWORD List_Number_Only = 0x80000000;
 constexpr DWORD List_By_Index = 0x40000000;
@@ -209,6 +211,7 @@ FT_STATUS Open_Found(size_t index, FT_HANDLE* handle) {
   auto* dev = new Device;
   dev->ctx = ctx;
   dev->reader = std::thread([dev] { dev->Run(); });
+  pthread_setname_np(dev->reader.native_handle(), Reader_Thread_Name);  // seen in top -H
   *handle = dev;
   return FT_OK;
 }

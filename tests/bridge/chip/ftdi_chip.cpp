@@ -29,6 +29,10 @@ constexpr size_t Mark_Limit = 1 << 20;
 // short pause before "try again" keeps that from eating a core.
 constexpr auto Idle_Pause = std::chrono::microseconds(200);
 
+// umockdev hands a chip to its worker thread with synchronisation that ThreadSanitizer cannot
+// see; taking this after a chip is made, and before each call on the worker, shows the order.
+std::mutex Handover;
+
 struct Product_Type {
   uint16_t product_id, bcd_device, packet;
   const char* speed;
@@ -144,6 +148,7 @@ class Chip {
 
  private:
   static gboolean On_Ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    { std::lock_guard handed_over(Handover); }
     return static_cast<Chip*>(self)->Ioctl(client);
   }
 
@@ -469,6 +474,7 @@ int Bus::Plug(const Chip_Spec& spec) {
   std::lock_guard lock(impl_->m);
   const int devnum = impl_->next_devnum++;
   auto c = std::make_shared<Chip>(spec, devnum);
+  { std::lock_guard handed_over(Handover); }
   GError* error = nullptr;
   if (!umockdev_testbed_attach_ioctl(impl_->testbed, c->Node().c_str(), c->Handler(), &error) ||
       !umockdev_testbed_add_from_string(impl_->testbed, c->Sysfs_Entry().c_str(), &error)) {
