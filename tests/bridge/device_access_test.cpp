@@ -14,7 +14,7 @@ namespace {
 using Device_Access = Bridge_Chip;
 
 TEST_F(Device_Access, ANodeThatCannotBeOpenedIsNeitherListedNorOpened) {
-  const int denied = bus.Plug({.node_denied = true});
+  const int denied = bus.Plug({.node_denied = true, .peer = nullptr});
   // What a check of the program sees of it: the family's product string in sysfs, a node
   // without access rights.
   std::string product;

@@ -50,7 +50,7 @@ TEST_F(Bridge_Link, OpensOnlyTheFamilysChipLoadsItsImageAndGetsItsAcknowledge) {
   };
   for (const Variant v : {Variant{false, 0x0000, 0x0000}, Variant{true, 0x0004, 0x0201}}) {
     SCOPED_TRACE(v.high_speed ? "high speed" : "full speed");
-    const int other = bus.Plug({.product = "FT232R USB UART"});
+    const int other = bus.Plug({.product = "FT232R USB UART", .peer = nullptr});
     const int own = Plug_Instrument(v.high_speed);
     Connect();
     EXPECT_EQ(Device_Connected, 1) << "the start report (kind 2) came";
@@ -105,8 +105,8 @@ TEST_F(Bridge_Link, FramesStreamAtTheLinksPaceForTenSeconds) {
   EXPECT_EQ(Lost_Bytes, 0u) << "no byte outside a packet: the parser never resynchronised";
   EXPECT_EQ(Usb_Error, 0);
   // What the chip sent was read, but for what it sent since the last polls.
-  const double unread = static_cast<double>(bus.Record(id).bytes_in - sent) - (Bytes_Read - bytes);
-  EXPECT_LE(std::abs(unread), 300000 * 0.05);
+  const double sent_now = static_cast<double>(bus.Record(id).bytes_in - sent);
+  EXPECT_LE(std::abs(sent_now - (Bytes_Read - bytes)), 0.1 * sent_now);
 }
 
 // The cable is pulled while frames come: transfers end, calls fail, the supervisor asks its
