@@ -16,7 +16,7 @@ endfunction()
 # seed (tests/whole_program.sh), so that no test may depend on what another left behind. It
 # starts first (COST) and runs beside the single tests.
 function(korvix_test_folder name dir)
-  cmake_parse_arguments(T "QT" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "LABEL" "LIBS" ${ARGN})
   korvix_sources(srcs ${dir})
   if(NOT srcs)
     return()
@@ -31,6 +31,14 @@ function(korvix_test_folder name dir)
     set(env ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name} ${env})
+  if(T_LABEL)
+    # A second label for every discovered test, given once the discovery has listed them.
+    set(extra ${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake)
+    file(WRITE ${extra} "foreach(t IN LISTS ${name}_TESTS)\n"
+                        "  set_tests_properties(\${t} PROPERTIES LABELS \"${name};${T_LABEL}\")\n"
+                        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${extra})
+  endif()
   add_test(NAME Whole.${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/whole_program.sh $<TARGET_FILE:${name}>)
-  set_tests_properties(Whole.${name} PROPERTIES TIMEOUT 1800 COST 100000 LABELS whole ${env})
+  set_tests_properties(Whole.${name} PROPERTIES TIMEOUT 1800 COST 100000 LABELS "whole;${T_LABEL}" ${env})
 endfunction()

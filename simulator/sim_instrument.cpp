@@ -52,12 +52,17 @@ Instrument::Instrument(const Options& options, bool family, uint32_t location)
 void Instrument::Write(const uint8_t* data, size_t n, double now) {
   if (!family_ || n == 0) return;
   if (bit_bang_) {
-    for (size_t i = 0; i < n; ++i) Bit_Bang(data[i]);
+    Drive_Pins(data, n);
     // In bit-bang mode the chip returns the pin states it samples; the host discards them.
     Send({pins_}, false, now);
     return;
   }
   for (size_t i = 0; i < n; ++i) Serial_Byte(data[i], now);
+}
+
+void Instrument::Drive_Pins(const uint8_t* pins, size_t n) {
+  if (!family_) return;
+  for (size_t i = 0; i < n; ++i) Bit_Bang(pins[i]);
 }
 
 void Instrument::Set_Bit_Mode(uint8_t, uint8_t mode) {
@@ -166,6 +171,7 @@ void Instrument::Bit_Bang(uint8_t pins) {
     shift_ = 0;
     image_crc_ = Crc16_Init;
     image_differs_ = false;
+    image_.clear();
     tail_ok_ = true;
   } else if (fpga_ == Fpga::Loading && (pins & Pin_Clock) && !(pins_ & Pin_Clock)) {
     const int bit = pins & Pin_Data;
@@ -182,6 +188,7 @@ void Instrument::Bit_Bang(uint8_t pins) {
 
 void Instrument::Image_Byte(uint8_t byte, uint64_t index) {
   Crc16_Update(byte, image_crc_);
+  image_.push_back(byte);
   if (options_.fpga_strict &&
       (index >= options_.fpga_image.size() || options_.fpga_image[index] != byte))
     image_differs_ = true;

@@ -62,6 +62,12 @@ class Instrument {
   // Bytes the host could read now, without producing more.
   size_t Pending(double now) const { return Available(now); }
 
+  // For a modelled USB chip that echoes the pin states itself: the pin bytes of bit-bang mode,
+  // taken as Write takes them but without the one pin-state byte Write returns.
+  void Drive_Pins(const uint8_t* pins, size_t n);
+  // The image bytes the FPGA clocked in since its last configuration reset, as it decoded them.
+  const std::vector<uint8_t>& Received_Image() const { return image_; }
+
  private:
   enum class Fpga { Unconfigured, Loading, Loaded, Failed, Running };
   struct Packet {
@@ -104,6 +110,7 @@ class Instrument {
   uint8_t shift_ = 0;
   uint16_t image_crc_ = 0;
   bool image_differs_ = false;  // a byte differs from the image a strict FPGA accepts
+  std::vector<uint8_t> image_;
   bool tail_ok_ = true;
   uint32_t start_match_ = 0;  // bytes of the start command seen in a row
 

@@ -1,0 +1,98 @@
+#include "uart_peers.h"
+
+#include <algorithm>
+
+#include "acquisition/d2xx.h"
+#include "sim_instrument.h"
+#include "sim_options.h"
+
+namespace chip {
+namespace {
+constexpr uint32_t First_Location = 0x0101;
+}
+
+Instrument_Peer::Instrument_Peer(const std::string& description) : start_(Clock::now()) {
+  sim::Fault_Control faults;
+  faults.Read_Environment();
+  sim::Options options = sim::Read_Options(description, faults.Current());
+  options.paced = true;  // behind a chip, the instrument runs in real time
+  const bool family = description == "Digital Oscilloscope Korvix" || description == "Vynard";
+  instrument_ = std::make_unique<sim::Instrument>(options, family, First_Location);
+}
+
+Instrument_Peer::~Instrument_Peer() = default;
+
+double Instrument_Peer::Seconds(Clock::time_point now) const {
+  return std::chrono::duration<double>(now - start_).count();
+}
+
+void Instrument_Peer::Serial_In(const uint8_t* data, size_t n, Clock::time_point now) {
+  std::lock_guard lock(m_);
+  instrument_->Write(data, n, Seconds(now));
+}
+
+void Instrument_Peer::Pins(const uint8_t* pins, size_t n) {
+  std::lock_guard lock(m_);
+  instrument_->Drive_Pins(pins, n);
+}
+
+void Instrument_Peer::Bit_Bang(bool on) {
+  std::lock_guard lock(m_);
+  instrument_->Set_Bit_Mode(0, on ? FT_BITMODE_ASYNC_BITBANG : FT_BITMODE_RESET);
+}
+
+size_t Instrument_Peer::Serial_Out(uint8_t* out, size_t max, Clock::time_point now) {
+  std::lock_guard lock(m_);
+  return instrument_->Read(out, max, Seconds(now));
+}
+
+void Instrument_Peer::Drop_Arrived(Clock::time_point now) {
+  std::lock_guard lock(m_);
+  const double t = Seconds(now);
+  std::vector<uint8_t> sink(instrument_->Queued(t));
+  instrument_->Read(sink.data(), sink.size(), t);
+}
+
+std::vector<uint8_t> Instrument_Peer::Received_Image() const {
+  std::lock_guard lock(m_);
+  return instrument_->Received_Image();
+}
+
+void Instrument_Peer::Set_Faults(const sim::Faults& faults) {
+  std::lock_guard lock(m_);
+  instrument_->Set_Faults(faults);
+}
+
+uint8_t Pattern_Byte(uint64_t n) { return static_cast<uint8_t>(n % 251); }
+
+Byte_Source::Byte_Source(double bytes_per_second, uint64_t total)
+    : rate_(bytes_per_second), total_(total) {}
+
+void Byte_Source::Start() {
+  start_ = Clock::now().time_since_epoch().count();
+  started_ = true;
+}
+
+uint64_t Byte_Source::Arrived(Clock::time_point now) const {
+  if (!started_) return 0;
+  if (rate_ <= 0) return total_;
+  const Clock::time_point start{Clock::duration(start_.load())};
+  const double seconds = std::chrono::duration<double>(now - start).count();
+  return std::min<uint64_t>(total_, static_cast<uint64_t>(std::max(0.0, seconds) * rate_));
+}
+
+size_t Byte_Source::Serial_Out(uint8_t* out, size_t max, Clock::time_point now) {
+  const uint64_t taken = taken_.load(), arrived = Arrived(now);
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(max, arrived > taken ? arrived - taken : 0));
+  for (size_t i = 0; i < n; ++i) out[i] = Pattern_Byte(taken + i);
+  taken_ = taken + n;
+  return n;
+}
+
+void Byte_Source::Drop_Arrived(Clock::time_point now) {
+  if (rate_ <= 0) return;  // an endless supply: nothing has piled up
+  const uint64_t arrived = Arrived(now);
+  if (arrived > taken_.load()) taken_ = arrived;
+}
+
+}  // namespace chip
