@@ -253,11 +253,13 @@ class Window_Glue {
   explicit Window_Glue(Form& f) : f_(f) {}
   Form& form() { return f_; }
 
-  // Keys first go to the form when it previews them, then to the menu's shortcuts.
+  // Keys first go to the form when it previews them, then to the menu's shortcuts. A press that
+  // repeats a held key comes with Shift_Repeat: the form and the menu decide what repeats.
   bool Key(QKeyEvent* e, bool down) {
+    const bool repeat = Is_Key_Repeat(*e);
     int key = Vk_Of(e->key());
     if (!key) return false;
-    const unsigned shift = Shift_Of(e->modifiers());
+    const unsigned shift = Shift_Of(e->modifiers()) | (down && repeat ? Shift_Repeat : 0u);
     auto& handler = down ? f_.On_Key_Down : f_.On_Key_Up;
     if (f_.Key_Preview && handler) {
       handler(key, shift);
