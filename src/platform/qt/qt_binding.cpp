@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -120,9 +121,11 @@ void Forget(Control* c) {
 
 bool On_Gui_Thread() { return QThread::currentThread() == qApp->thread(); }
 
+std::atomic<bool> view_detached{false};
+
 // Every model change lands here; off the GUI thread it is posted there.
 void Model_Changed(Control& c) {
-  if (!qApp) return;
+  if (!qApp || view_detached) return;
   if (On_Gui_Thread()) {
     Refresh(c);
     return;
@@ -887,6 +890,7 @@ QMenu* Menu_Of(Popup_Menu& menu) {
 }
 
 void Set_Main_Form(Form& form) { reg().main_form = &form; }
+void Detach_View() { view_detached = true; }
 Form* Main_Form() { return reg().main_form; }
 
 int Run_Modal(Form& form) {
