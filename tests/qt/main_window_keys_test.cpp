@@ -28,6 +28,10 @@
 
 namespace {
 
+// The time stamps of the key events, later than those of any other test in the program (a
+// press with the time stamp of the last release of its key counts as a repeat).
+quint64 key_clock = 1'000'000'000;
+
 struct Stroke {
   int key;
   Qt::KeyboardModifiers mods;
@@ -58,25 +62,25 @@ class Dialogs {
     QApplication::sendEvent(w, &e);
   }
   void Repeat(const Stroke& k, bool marked) {
-    time_ += 33;
-    Send(QEvent::KeyRelease, k, marked, time_);
-    Send(QEvent::KeyPress, k, marked, time_);
+    key_clock += 33;
+    Send(QEvent::KeyRelease, k, marked, key_clock);
+    Send(QEvent::KeyPress, k, marked, key_clock);
   }
   void Press(QWidget*, const Stroke& k) {
-    time_ += 200;
-    Send(QEvent::KeyPress, k, false, time_);
-    time_ += 80;
-    Send(QEvent::KeyRelease, k, false, time_);
+    key_clock += 200;
+    Send(QEvent::KeyPress, k, false, key_clock);
+    key_clock += 80;
+    Send(QEvent::KeyRelease, k, false, key_clock);
   }
   // The key pressed, repeated `repeats` times by the keyboard and released.
   void Hold(const Stroke& k, int repeats, bool marked) {
     held = &k;
     held_marked_ = marked;
-    time_ += 200;
-    Send(QEvent::KeyPress, k, false, time_);
+    key_clock += 200;
+    Send(QEvent::KeyPress, k, false, key_clock);
     for (int i = 0; i < repeats; ++i) Repeat(k, marked);
-    time_ += 33;
-    Send(QEvent::KeyRelease, k, false, time_);
+    key_clock += 33;
+    Send(QEvent::KeyRelease, k, false, key_clock);
     held = nullptr;
   }
 
@@ -99,7 +103,6 @@ class Dialogs {
 
   QWidget* main_;
   QTimer timer_;
-  quint64 time_ = 1000;
   bool held_marked_ = true;
   QWidget* closing_ = nullptr;
 };
