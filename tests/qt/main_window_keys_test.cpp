@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -16,6 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "calibration/aa_clbr.h"
+#include "calibration/freqclbr.h"
+#include "calibration/lcmeter.h"
+#include "calibration/na_clbr.h"
+#include "calibration/zeroclbr.h"
+#include "main_window/dialogs/about.h"
 #include "main_window/dialogs/aset.h"
 #include "main_window/dialogs/colorset.h"
 #include "main_window/dialogs/decoders.h"
@@ -94,6 +101,10 @@ class Dialogs {
       return;
     }
     shown.push_back(w->objectName().toStdString());
+    if (shown.size() > 100) {  // opened again and again, or not closed when asked: the close box
+      w->close();
+      return;
+    }
     closing_ = w;
     if (held)  // the held key's repeats reach the dialog before anything else
       for (int i = 0; i < 3; ++i) Repeat(*held, held_marked_);
@@ -144,6 +155,10 @@ TEST_F(Main_Window_Keys, AHeldShortcutOpensItsDialogOnceAndTheDialogCloses) {
       {{Qt::Key_F4, Qt::ControlModifier, "Ctrl+F4"}, Form_FFTSet},
       {{Qt::Key_F8, {}, "F8"}, Form_DInput},
       {{Qt::Key_F12, {}, "F12"}, Form_DInput},
+      {{Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"}, Form_ZeroCalibrate},
+      {{Qt::Key_F3, {}, "F3"}, Form_LCMeter},
+      {{Qt::Key_F5, Qt::ControlModifier, "Ctrl+F5"}, Form_NA_Calibration},
+      {{Qt::Key_F6, Qt::ControlModifier, "Ctrl+F6"}, Form_AA_Calibration},
   };
   Dialogs dialogs(window);
   for (const auto& c : cases) {
@@ -162,13 +177,41 @@ TEST_F(Main_Window_Keys, AHeldShortcutOpensItsDialogOnceAndTheDialogCloses) {
     for (ctl::Button* b : buttons) {
       SCOPED_TRACE(b->Name());
       dialogs.shown.clear();
-      dialogs.close = [b](QWidget*) { qobject_cast<QAbstractButton*>(qtb::Widget_Of(*b))->click(); };
+      // A button that is disabled until the dialog's work is done (a calibration's OK) is
+      // left alone; Esc closes the dialog then.
+      dialogs.close = [&dialogs, b, form = c.form](QWidget* d) {
+        auto* button = qobject_cast<QAbstractButton*>(qtb::Widget_Of(*b));
+        if (button->isEnabled()) {
+          button->click();
+          EXPECT_NE(form->Modal_Result(), ctl::mrNone) << "the button did not close the dialog";
+        }
+        if (form->Modal_Result() == ctl::mrNone) dialogs.Press(d, {Qt::Key_Escape, {}, "Esc"});
+      };
       dialogs.Hold(c.key, 0, true);
       QCoreApplication::processEvents();
       EXPECT_EQ(dialogs.shown, once);
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     dialogs.close = [&dialogs](QWidget* d) { dialogs.Press(d, {Qt::Key_Escape, {}, "Esc"}); };
+  }
+}
+
+// The dialogs the menus alone open: opened once by a click on the item, closed by Esc.
+TEST_F(Main_Window_Keys, TheMenuOnlyDialogsCloseWithEsc) {
+  Dialogs dialogs(window);
+  const struct {
+    const char* item;
+    ctl::Form* form;
+  } cases[] = {{"Menu_About", AboutBox}, {"Menu_Freq_Calibration", Form_FreqCalibration}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    dialogs.shown.clear();
+    QAction* item = window->findChild<QAction*>(c.item);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{c.form->Name()});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
 }
 
