@@ -120,14 +120,9 @@ std::string Modulation_Text() {
   return s;
 }
 
-// The panel shows the level the output delivers: the open-circuit amplitude Gen_Ampl_mVpp
-// divided by k1 (2 for AM or SUM: the carrier has half the swing) and by k2 (2 into a 50 ohm
-// load: half the voltage). The keypad shows and takes its mVpp and mVrms levels on the same scale.
-struct Level_Divisors {
-  int k1, k2;
-};
-
-std::string Amplitude_Text(bool awg, Level_Divisors d) {
+// The panel shows the level the output delivers (Gen_Level_Divisors); the keypad shows and takes
+// its levels on the same scale.
+std::string Amplitude_Text(bool awg, Gen_Level_Divisors d) {
   std::string s;
   if (awg) {
     // Percent of the full scale of 4000 mVpp (2000 into a 50 ohm load).
@@ -141,7 +136,7 @@ std::string Amplitude_Text(bool awg, Level_Divisors d) {
   return s;
 }
 
-std::string Rms_Text(Level_Divisors d) {
+std::string Rms_Text(Gen_Level_Divisors d) {
   const double open_rms = Gen_Ampl_mVpp * 0.001 / (2 * std::sqrt(2.0));  // volts
   std::string s;
   if (Gen_Lev_dBm) {
@@ -180,7 +175,7 @@ void Update_Gen_Labels(TMFrm& f) {
   } else if (mod) {
     Set_Text(f.Label_Mod, Modulation_Text());
   }
-  const Level_Divisors d{mod && (Gen_Mod_Type == 0 || Gen_Mod_Type == 3) ? 2 : 1, Gen_Lev_50 ? 2 : 1};
+  const Gen_Level_Divisors d = Gen_Level_Divisors_Of(f);
   Set_Text(f.Label_V, Amplitude_Text(awg, d));
   Set_Text(f.Label_Vrms, Rms_Text(d));
 }

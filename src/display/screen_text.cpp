@@ -141,6 +141,7 @@ Screen_Text_Layout Make_Screen_Text_Layout(TMFrm& form) {
   const int64_t period = r.Sample_Period_Ps();
   g.Bin_Hz = Spectrum_Bin_Hz(r);
   if (g.Bin_Hz > 0) g.Span_Hz = g.Bin_Hz * r.FFT_Points() * 0.5;
+  g.Bin_Pixels = Spectrum_Pixels_Per_Bin(r, FFT_Zoom_Value);
   g.Fft_Digits = Digits_Of(static_cast<double>(FFT_Zoom_Value) * Plot_Width, 3, 8);
 
   const int64_t span_mhz = r.Sweep_Span_mHz(), start_mhz = r.Sweep_Start_mHz();
@@ -464,9 +465,10 @@ void Append_Level(std::string& s, double level, int decimals = 2) {
 
 void Spectrum_Markers(Blocks& b) {
   const Screen_Text_Layout& g = b.g;
-  // A cursor's frequency on the scale the spectrum is drawn on (none without one).
+  // A cursor's frequency: the bin the painter draws under it (none without a scale).
   auto freq = [&g](int32_t x) {
-    return g.Span_Hz > 0 ? x * 0.0002 * g.Span_Hz / FFT_Zoom_Value + g.F_View_Left : std::nan("");
+    return g.Bin_Hz > 0 && g.Bin_Pixels > 0 ? x * Plot_X_Scale / g.Bin_Pixels * g.Bin_Hz + g.F_View_Left
+                                            : std::nan("");
   };
   double f1 = freq(Marker1_x), f2 = freq(Marker2_x);
   if (f1 > f2) std::swap(f1, f2);

@@ -41,8 +41,10 @@ struct Screen_Text_Layout {
   bool Spectrum_On = false;  // a valid spectrum of A1 or A2 is shown
 
   // The spectrum on show, on the painter's scale (Spectrum_Bin_Hz): the frequency of one bin,
-  // and the range the plot covers at zoom 1 (FFT_Points / 2 bins); -1 unknown.
+  // and the range the plot covers at zoom 1 (FFT_Points / 2 bins); -1 unknown. The pixels one
+  // bin takes at the zoom on show (Spectrum_Pixels_Per_Bin; 0 without a transform).
   double Bin_Hz = -1, Span_Hz = -1;
+  double Bin_Pixels = 0;
   int Fft_Digits = 3;    // significant digits of spectrum marker frequencies
   double Sweep_Span_Hz = 0, Sweep_Start_Hz = 0;
   double Sweep_Rate = -1;  // sweep frequency per nanosecond of the record, -1 unknown

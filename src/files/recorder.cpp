@@ -312,6 +312,13 @@ void TForm_Recorder::FormCloseQuery(bool& can_close) {
   Timer1.Set_Timer_Enabled(false);
 }
 
+void TForm_Recorder::Stop_For_Close() {
+  Timer1.Set_Timer_Enabled(false);
+  if (!Rec_Active) return;
+  Last_Time = Recorder_Now();
+  End_Recording();
+}
+
 void TForm_Recorder::Write_Failed() {
   Rec_Write_Failed = 0;
   Last_Time = Recorder_Now();

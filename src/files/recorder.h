@@ -50,6 +50,9 @@ class TForm_Recorder : public ctl::Form {
   void Button_StopClick();
   // Closing while recording asks as Stop does; No keeps the dialog open and the recording on.
   void FormCloseQuery(bool& can_close);
+  // The program closes (its window, a signal, a lost display): a recording on stops as Stop
+  // stops it, without the question.
+  void Stop_For_Close();
   void Timer1Timer();
   // The recorder's window stands for the whole program: minimising it minimises the main
   // window as well, and restoring it brings the main window back as it was.

@@ -36,7 +36,7 @@ bool Install_Close_Signal_Handlers() {
     read_fd = fds[0];
     write_fd = fds[1];
   }
-  return Install_Handler(SIGTERM) && Install_Handler(SIGINT);
+  return Install_Handler(SIGTERM) && Install_Handler(SIGINT) && Install_Handler(SIGHUP);
 }
 
 int Close_Signal_Fd() { return read_fd; }

@@ -1,9 +1,10 @@
-// SIGTERM and SIGINT close the program the way the window's close box does. Their handlers only
+// SIGTERM, SIGINT and SIGHUP (the terminal the program was started from closed) close the program
+// the way the window's close box does. Their handlers only
 // write a byte to a pipe (all a handler may safely do); the GUI thread watches the read end and
 // runs the main window's close when it becomes readable.
 #pragma once
 
-// Creates the pipe and installs the handlers of SIGTERM and SIGINT. Installing twice keeps the
+// Creates the pipe and installs the handlers of SIGTERM, SIGINT and SIGHUP. Installing twice keeps the
 // first pipe. False when the pipe or a handler could not be set up.
 bool Install_Close_Signal_Handlers();
 

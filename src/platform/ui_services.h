@@ -61,4 +61,19 @@ class Services {
 Services& Ui();
 void Install(Services* services);
 
+// The services when nobody can answer, the display being gone: every box is written to stderr
+// and answered with the button that changes nothing (OK, No, Cancel); no form or dialog shows.
+class Unattended_Services : public Services {
+ public:
+  int Message_Box(const std::string& caption, const std::string& text, unsigned flags) override;
+  int Show_Modal(ctl::Form&) override { return 2; /* mrCancel */ }
+  bool Open_File(File_Dialog&) override { return false; }
+  bool Save_File(File_Dialog&) override { return false; }
+  bool Choose_Color(int32_t&) override { return false; }
+  void Popup(ctl::Popup_Menu&, int, int) override {}
+  bool Wait_Until(const std::function<bool()>& done, const std::function<bool()>&) override { return done(); }
+  bool Open_Document(const std::string&) override { return false; }
+  void Raise_Main_Window() override {}
+};
+
 }  // namespace ui

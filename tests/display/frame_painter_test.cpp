@@ -194,7 +194,8 @@ TEST_F(Frame_Painter_Test, TheBackgroundTriggerStaysUnderTheLiveTrigger) {
 }
 
 // The background's logic lines keep time with its analog channels, whether its logic samples
-// are as many as the analog ones or eight times as many, and wherever the background starts.
+// are as many as the analog ones or eight times as many, and wherever the background starts:
+// they step where the analog channel steps and end where its record ends.
 TEST_F(Frame_Painter_Test, TheBackgroundsLogicLinesKeepTimeWithItsAnalogChannels) {
   Show_Channels({Channel::A1, Channel::D1});
   f->Menu_BG_View.Set_Checked(true);
@@ -221,6 +222,14 @@ TEST_F(Frame_Painter_Test, TheBackgroundsLogicLinesKeepTimeWithItsAnalogChannels
     }
     return column;
   };
+  // The last column a background trace reaches.
+  auto end_column = [this](int32_t color) {
+    int column = INT32_MIN;
+    for (const Canvas_Call& c : back.Calls)
+      if (c.color == color && (c.kind == Canvas_Call_Kind::Column_Strokes || c.kind == Canvas_Call_Kind::LineTo))
+        for (const Canvas_Point& p : c.points) column = std::max(column, p.x);
+    return column;
+  };
   struct Case {
     int ratio;    // logic samples per analog sample
     int bg_trig;  // 50: the background starts 150 samples left of its first; 300: 100 into it
@@ -240,6 +249,10 @@ TEST_F(Frame_Painter_Test, TheBackgroundsLogicLinesKeepTimeWithItsAnalogChannels
     // 0.25 px a sample: from -150, the step is 137.5 px in; from 100, 75 px in.
     EXPECT_NEAR(analog, 33 + (c.bg_trig == 50 ? 137.5 : 75), 1);
     EXPECT_NEAR(logic, analog, 1);
+    // The record's 1000 samples end 287.5 px from -150, 225 px from 100.
+    const int analog_end = end_column(Dim(Color_CH_A1)), logic_end = end_column(Dim(Color_CH_D1));
+    EXPECT_NEAR(analog_end, 33 + (c.bg_trig == 50 ? 287.5 : 225), 1);
+    EXPECT_NEAR(logic_end, analog_end, 1);
   }
 }
 

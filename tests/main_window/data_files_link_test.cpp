@@ -117,4 +117,27 @@ TEST_F(Files_Link, TheRecorderStreamsTheSimulatorsSineIntoAFileItsDescriptionExp
   EXPECT_LT(largest, 4 * 2 * M_PI * 7 / rate + 4 * step);
 }
 
+// The program closed while a recording runs (its window, a signal, a lost display): the
+// recording stops as Stop stops it, without the question, and its description tells what the
+// file holds.
+TEST_F(Files_Link, ClosingTheProgramStopsARecordingAsStopDoes) {
+  Connect();
+  Run_In_Roll_Mode();
+  const std::string bin = (ini_dir.path / "closed.bin").string();
+  ui.Expect_Modal("Form_Recorder", [&] {
+    Start_Recording(bin);
+    Frames_Good = 0;
+    ASSERT_TRUE(Run_Until([] { return Frames_Good >= 10; }, 4000));
+    Run_Cycles(3);
+    f->Close();
+    EXPECT_EQ(Rec_Active.load(), 0);
+    EXPECT_EQ(Rec_File, nullptr);
+  });
+  f->Menu_Recorder.User_Click();
+  const std::string data = Read(bin), text = Read((ini_dir.path / "closed.txt").string());
+  ASSERT_GT(data.size(), 0u);
+  EXPECT_NE(text.find("Stop recording = "), std::string::npos) << text;
+  EXPECT_NE(text.find("Size = " + std::to_string(data.size()) + " Bytes"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -264,7 +264,8 @@ TEST_F(Keypad, TheLevelLabelsAndTheKeypadShowOneLevel) {
     int32_t mod_type;  // -1: no modulation
   };
   const Case cases[] = {{"open", false, -1}, {"open, AM", false, 0}, {"open, SUM", false, 3},
-                        {"50 ohm", true, -1}, {"50 ohm, AM", true, 0}, {"50 ohm, SUM", true, 3}};
+                        {"50 ohm", true, -1}, {"50 ohm, AM", true, 0}, {"50 ohm, SUM", true, 3},
+                        {"open, FM", false, 1}, {"50 ohm, PM", true, 2}};  // FM and PM keep the swing
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     f->SpeedButton_Mod.Set_Down(c.mod_type >= 0);
@@ -275,7 +276,7 @@ TEST_F(Keypad, TheLevelLabelsAndTheKeypadShowOneLevel) {
     Apply_Settings(*f);
     Update_Gen_Labels(*f);
     const double vpp = Label_Volts(f->Label_V.Caption()), rms = Label_Volts(f->Label_Vrms.Caption());
-    const int divisor = (c.mod_type >= 0 ? 2 : 1) * (c.into_50 ? 2 : 1);
+    const int divisor = (c.mod_type == 0 || c.mod_type == 3 ? 2 : 1) * (c.into_50 ? 2 : 1);
     EXPECT_NEAR(vpp, 2.0 / divisor, 1e-6) << f->Label_V.Caption();
     EXPECT_NEAR(rms, vpp / (2 * std::sqrt(2.0)), 0.05e-3) << f->Label_Vrms.Caption();
     Show(Keypad_mVrms, [&] { EXPECT_NEAR(std::stod(k().Edit_Param.Text()), rms * 1e3, 0.05) << k().Edit_Param.Text(); });

@@ -1,6 +1,7 @@
 // The main window's keys through the form's key handler, as the view calls it: what each key
-// changes in each mode, whether it tells the instrument or only the display, and that a key
-// that acted goes no further (a key that did not keeps going to the menus' shortcuts).
+// changes in each mode, whether it tells the instrument or only the display, that a key that
+// acted goes no further (a key that did not keeps going to the menus' shortcuts), and what a
+// held key's repeats do (the arrows step on, the other keys act once a press).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -159,6 +160,11 @@ TEST_F(Keyboard, EachKeyInItsMode) {
     EXPECT_TRUE(Key(c.key, c.shift));
     EXPECT_TRUE(c.done(*f));
     EXPECT_EQ(Seen_Request(), c.then);
+    // The key held: its repeats are taken; an arrow steps again, any other key does nothing.
+    const bool steps = c.key == vk::Left || c.key == vk::Right || c.key == vk::Up || c.key == vk::Down;
+    EXPECT_TRUE(Key(c.key, c.shift | ctl::Shift_Repeat));
+    EXPECT_EQ(Seen_Request(), steps ? c.then : Then::Nothing);
+    if (!steps) EXPECT_TRUE(c.done(*f)) << "the repeat acted again";
   }
 }
 
@@ -231,6 +237,9 @@ TEST_F(Keyboard, GeneratorKeypadKeysByGeneratorMode) {
     Form_DInput->Mode = -1;
     if (c.shown) ui.Expect_Modal("Form_DInput");
     EXPECT_EQ(Key(c.key), c.taken);
+    EXPECT_EQ(Form_DInput->Mode, c.keypad_mode);
+    // The key held: its repeats open the keypad no more (an unexpected one fails the test).
+    EXPECT_EQ(Key(c.key, ctl::Shift_Repeat), c.taken);
     EXPECT_EQ(Form_DInput->Mode, c.keypad_mode);
   }
   for (ctl::Speed_Button* b : f->Mode_Buttons()) b->Set_Down(false);

@@ -55,6 +55,9 @@ TEST_F(Plot_Input_Link, RunKeysStartAndStopTheInstrument) {
   ASSERT_FALSE(f->SpeedButton_GenOn.Reachable());
   EXPECT_TRUE(Key(vk::Space));
   EXPECT_TRUE(f->SpeedButton_Run.Down());
+  // Held, it starts once: its repeats are taken and stop nothing.
+  EXPECT_TRUE(Key(vk::Space, ctl::Shift_Repeat));
+  EXPECT_TRUE(f->SpeedButton_Run.Down());
   EXPECT_EQ(Device_Register_Image.Get(Reg_Run_Control) & 1, 1u);
   EXPECT_GT(Frames_In(60), 0u);
   EXPECT_TRUE(Key(vk::Space));

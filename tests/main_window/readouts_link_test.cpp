@@ -13,6 +13,7 @@
 #include "display/frame_painter.h"
 #include "display/painter_state.h"
 #include "display/screen_text.h"
+#include "main_window/layout/screen_layout.h"
 #include "window_state/colors.h"
 #include "window_state/plot_geometry.h"
 #include "window_state/settings_globals.h"
@@ -197,6 +198,11 @@ TEST_F(Readouts, TheSpectrumsCursorsReadTheFrequencyDrawnUnderThem) {
   EXPECT_EQ(fs, 500e3);
   const double bin_hz = fs / Acq_Frame_Info.FFT_Points();
   const Spectrum_View views[3] = {{3, 0}, {6, 0}, {6, 10}};  // the peak is bin 16.4
+  Expect_Readouts_On_The_Drawn_Scale(*f, views, bin_hz, 1000);
+  // A wider plot draws more pixels a bin; the cursors follow the drawing.
+  f->Panel_Signal.Set_Bounds(0, 0, 801, 501);
+  Calc_Screen_Geometry(*f);
+  ASSERT_EQ(Plot_Width, 720);
   Expect_Readouts_On_The_Drawn_Scale(*f, views, bin_hz, 1000);
 
   // Read back from a data file: the same scale.

@@ -4,6 +4,8 @@
 #include <poll.h>
 
 #include <csignal>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,7 +31,7 @@ TEST_P(Close_Signal, MakesThePipeReadableOnce) {
   EXPECT_FALSE(Readable(fd, 0));
   EXPECT_FALSE(Drain_Close_Signals());
 }
-INSTANTIATE_TEST_SUITE_P(Platform, Close_Signal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+INSTANTIATE_TEST_SUITE_P(Platform, Close_Signal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return "SIG" + std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

@@ -167,6 +167,24 @@ TEST(ControlRules, ChangeHandlersFromCodeExceptComboBoxes) {
   }
 }
 
+// A shortcut acts once a press: the repeats of its key held down are taken (nothing else acts
+// on them) but click nothing and open no submenu; a key no item has goes on.
+TEST(ControlRules, AShortcutsRepeatsAreTakenAndDoNothing) {
+  Main_Menu root("menu");
+  Menu_Item tools("tools"), fft_set("fft_set");
+  root.Add(tools);
+  tools.Add(fft_set);
+  fft_set.Short_Cut = Shortcut{vk::F(4), Shift_Ctrl};
+  int openings = 0, clicks = 0;
+  tools.On_Click = [&] { ++openings; };
+  fft_set.On_Click = [&] { ++clicks; };
+  EXPECT_TRUE(root.Dispatch_Shortcut(Shortcut{vk::F(4), Shift_Ctrl}));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(root.Dispatch_Shortcut(Shortcut{vk::F(4), Shift_Ctrl | Shift_Repeat}));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(openings, 1);
+  EXPECT_FALSE(root.Dispatch_Shortcut(Shortcut{vk::F(4), Shift_Repeat}));
+}
+
 // Rule 6: hidden or disabled controls keep their state; users and shortcuts cannot reach them.
 TEST(ControlRules, HiddenOrDisabledKeepStateAndIgnoreTheUser) {
   Main_Menu root("menu");

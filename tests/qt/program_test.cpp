@@ -1,8 +1,12 @@
 // The program itself, started as a user would: one instance per name, a second start hands its
-// file over and exits, and SIGTERM closes the window and ends the process cleanly.
+// file over and exits, SIGTERM and SIGHUP close the window and end the process cleanly, and a
+// display that goes away under it ends it with its settings saved.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,14 +44,25 @@ class Program : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Starts the program; `driver` is the driver library it loads (none: the search finds none).
-  pid_t Start(std::vector<std::string> args = {}, const char* driver = nullptr) {
+  // Starts the program; `driver` is the driver library it loads (none: the search finds none);
+  // `display` the X display it shows its windows on (none: offscreen).
+  pid_t Start(std::vector<std::string> args = {}, const char* driver = nullptr, const std::string& display = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
+      setenv("HOME", dir_.c_str(), 1);
       setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
       setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
       setenv("KORVIX_INI", Ini().c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      if (display.empty()) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      } else {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("XAUTHORITY");
+        unsetenv("WAYLAND_DISPLAY");
+      }
+      const rlimit no_core{0, 0};  // a crash shows in the status; it leaves no core file here
+      setrlimit(RLIMIT_CORE, &no_core);
       if (driver)
         setenv("KORVIX_D2XX", driver, 1);
       else
@@ -85,6 +100,18 @@ class Program : public ::testing::Test {
       for (const auto& e : fs::directory_iterator(dir_))
         if (e.path().extension() == ".sock") return true;
       std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Waits until the start-up is over: a generator program handed over is taken only then.
+  bool Wait_Started() {
+    if (!Wait_Listening()) return false;
+    const std::string probe = dir_ + "/probe.kvg";
+    std::ofstream(probe) << "start: OUT 2048\nJMP start\n";
+    for (int attempt = 0; attempt < 300; ++attempt) {  // a loaded machine under ASan: a minute
+      if (Wait_Exit(Start({probe}), 30s) == 0) return true;
+      std::this_thread::sleep_for(200ms);
     }
     return false;
   }
@@ -127,12 +154,79 @@ TEST_F(Program, SecondStartHandsOverAndExitsWhileTheFirstRuns) {
   EXPECT_EQ(Wait_Exit(idle, 200ms), -1);
 }
 
+// A private X server for one test, ready once it told its display number.
+class Xvfb_Server {
+ public:
+  Xvfb_Server() {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    pollfd p{ready[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 60000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb_Server() { Stop(SIGKILL); }
+  // The display, empty when the server did not start (Xvfb is installed by scripts/setup-deps).
+  const std::string& Display() const { return display_; }
+  // Ends the server (the display goes away under its clients).
+  void Stop(int sig = SIGTERM) {
+    if (pid_ <= 0) return;
+    kill(pid_, sig);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 TEST_F(Program, SigtermClosesTheWindowAndJoinsTheWorker) {
   const pid_t first = Start();
   ASSERT_TRUE(Wait_Listening());
   std::this_thread::sleep_for(300ms);  // let the start-up run (the language question is open)
   kill(first, SIGTERM);
   EXPECT_EQ(Wait_Exit(first, 10s), 0);
+}
+
+// The terminal the program was started from closes: SIGHUP takes the window's close path as
+// SIGTERM does, and the settings reach the INI.
+TEST_F(Program, SighupClosesTheWindowAndSavesTheSettings) {
+  std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
+  const pid_t p = Start();
+  ASSERT_TRUE(Wait_Started());
+  kill(p, SIGHUP);
+  EXPECT_EQ(Wait_Exit(p, 60s), 0);
+  EXPECT_NE(Read_Ini().find("X_Pos="), std::string::npos) << Read_Ini();
+}
+
+// The X server goes away under the running program and its instrument (a logout, a dropped
+// remote session): no crash, the window's close path as far as it goes without a display (the
+// worker stopped, the INI saved), and status 1.
+TEST_F(Program, ALostDisplayEndsTheProgramWithItsSettingsSaved) {
+  Xvfb_Server x;
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/setup-deps installs it)";
+  std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
+  const pid_t p = Start({}, KORVIX_SIM, x.Display());
+  ASSERT_TRUE(Wait_Started());
+  std::this_thread::sleep_for(500ms);  // the instrument's frames come
+  x.Stop();
+  EXPECT_EQ(Wait_Exit(p, 60s), 1) << "128 + n: ended by signal n";
+  EXPECT_NE(Read_Ini().find("X_Pos="), std::string::npos) << Read_Ini();
 }
 
 // SIGTERM while the worker configures and talks to the (simulated) instrument: the close resets

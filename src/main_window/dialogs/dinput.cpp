@@ -55,11 +55,6 @@ Range Range_Of(double hz) {
 
 bool Double_Speed() { return Gen_200MHz && Debug_Mode; }
 
-// With AM or SUM the carrier has half the output's swing, so that full depth fits.
-bool Carrier_Halved(const TMFrm& m) {
-  return m.SpeedButton_Mod.Down() && (Gen_Mod_Type == 0 || Gen_Mod_Type == 3);
-}
-
 void Set_Text_And_Caret(TForm_DInput& f, const std::string& text, int caret, int length = 0) {
   f.Edit_Param.Set_Text(text);
   f.Edit_Param.Set_Selection(caret, length);
@@ -112,16 +107,16 @@ void Store_Sweep(double hz, bool start) {
 
 // The level typed in the mode's unit as the open-circuit amplitude in mV peak to peak.
 void Store_Level(double v, int32_t mode) {
-  const TMFrm& m = *MFrm;
+  const Gen_Level_Divisors d = Gen_Level_Divisors_Of(*MFrm);
   if (mode == Mode_dBm) {
     if (v > 60) v = 20;  // beyond any output: taken as the top of the range
     // dBm into 50 ohm, from a 50 ohm source: twice the load's peak-to-peak voltage.
     v = 4 * std::numbers::sqrt2 * std::sqrt(50.0) * 1000 * std::pow(10.0, (v - 30) * 0.05);
   } else {
     if (mode == Mode_mVrms) v *= 2 * std::numbers::sqrt2;
-    if (Gen_Lev_50) v *= 2;
+    v *= d.k2;
   }
-  if (Carrier_Halved(m)) v *= 2;
+  v *= d.k1;
   v = std::clamp(v, 0.0, static_cast<double>(Ampl_Max));
   Gen_Ampl = static_cast<int32_t>(Round_To_Int(v));
 }
@@ -211,17 +206,13 @@ void TForm_DInput::FormShow() {
 
   DInput_Start_Freq = static_cast<double>(Gen_Freq) * 0.001;
   DInput_Stop_Freq = static_cast<double>(Gen_Freq + Gen_Sweep_Span) * 0.001;
-  DInput_Level = Gen_Ampl_mVpp;
-  int decimals = 0;
-  if (Carrier_Halved(*MFrm)) {
-    DInput_Level /= 2;
-    decimals = 1;
-  }
-  if (Gen_Lev_50) {  // the level across a 50 ohm load: half the open-circuit level
-    DInput_Level /= 2;
-    decimals = 1;
-  }
-  double vrms = 0.001 * DInput_Level / (2 * std::numbers::sqrt2);
+  // The level as the panel shows it; dBm is always the power into a 50 ohm load, half the
+  // open-circuit voltage.
+  const Gen_Level_Divisors d = Gen_Level_Divisors_Of(*MFrm);
+  DInput_Level = static_cast<double>(Gen_Ampl_mVpp) / (d.k1 * d.k2);
+  const int decimals = d.k1 * d.k2 > 1 ? 1 : 0;
+  const double vrms = 0.001 * DInput_Level / (2 * std::numbers::sqrt2);
+  const double vrms_50 = 0.001 * Gen_Ampl_mVpp / (2 * std::numbers::sqrt2) / (2 * d.k1);
 
   Set_Thousands_Separator(' ');
   std::string text;
@@ -231,8 +222,7 @@ void TForm_DInput::FormShow() {
     case Mode_Stop: text = Format_Number(DInput_Stop_Freq, 15, 0); break;
     case Mode_mVpp: text = Format_Number(DInput_Level, 15, decimals); break;
     case Mode_dBm:
-      if (!Gen_Lev_50) vrms /= 2;
-      text = Gen_Ampl_mVpp != 0 ? Format_Fixed(10 * std::log10(vrms * vrms * 0.02) + 30, 3) : "-";
+      text = Gen_Ampl_mVpp != 0 ? Format_Fixed(10 * std::log10(vrms_50 * vrms_50 * 0.02) + 30, 3) : "-";
       break;
     default: text = Format_Number(1000 * vrms, 15, 1); break;
   }

@@ -87,6 +87,14 @@ void FormKeyDown(TMFrm& f, int& key, unsigned shift) {
   const bool up_down = key == vk::Up || key == vk::Down, up = key == vk::Up;
   const bool left_right = key == vk::Left || key == vk::Right, right = key == vk::Right;
   bool acted = false;
+  // A held arrow goes on stepping (time base, V/div, scales, zoom, the view's start). The other
+  // keys switch, cycle or open something: they act once a press, and their repeats are taken
+  // here and do nothing, so that no control or menu shortcut acts on them either.
+  const bool repeat = shift & ctl::Shift_Repeat;
+  const auto once = [&](auto&& action) {
+    if (!repeat) action();
+    acted = true;
+  };
   const auto redraw = [&] {
     Redraw_Request(f);
     acted = true;
@@ -98,37 +106,36 @@ void FormKeyDown(TMFrm& f, int& key, unsigned shift) {
   // The run keys work whether or not the panel with their buttons is shown (the compact and the
   // generator view hide it): the button toggles and its handler runs.
   const auto toggle = [&](ctl::Speed_Button& b) {
-    b.Set_Down(!b.Down());
-    if (b.On_Click) b.On_Click();
-    acted = true;
+    once([&] {
+      b.Set_Down(!b.Down());
+      if (b.On_Click) b.On_Click();
+    });
   };
 
   // The generator's keypad (a model without a generator has none).
   if (Type_Bit0) {
     const bool program = f.SpeedButton_AWG.Down(), pulse = f.SpeedButton_Pulse.Down();
     if (key == vk::F(8) || key == vk::F(9)) {
-      Keypad_Frequency_Key(f, key == vk::F(9));
-      acted = true;
+      once([&] { Keypad_Frequency_Key(f, key == vk::F(9)); });
     } else if (key == vk::F(11) && f.SpeedButton_Sin.Down() && !pulse && !program) {
-      Keypad(f, Gen_Lev_dBm ? Keypad_dBm : Keypad_mVrms, true);
-      acted = true;
+      once([&] { Keypad(f, Gen_Lev_dBm ? Keypad_dBm : Keypad_mVrms, true); });
     } else if (key == vk::F(12) && !program) {
-      Keypad(f, Keypad_mVpp, true);
-      acted = true;
+      once([&] { Keypad(f, Keypad_mVpp, true); });
     }
   }
   if (key == 'U' && ctrl) {
-    Gen_Lev_dBm = !Gen_Lev_dBm;
-    redraw();
+    once([&] {
+      Gen_Lev_dBm = !Gen_Lev_dBm;
+      Redraw_Request(f);
+    });
   }
-  if (key == 'F') {
-    Spectrum_Key(f, ctrl);
-    acted = true;
-  }
+  if (key == 'F') once([&] { Spectrum_Key(f, ctrl); });
   // Ctrl+M is the menu's "Measure".
   if (key == 'M' && !ctrl) {
-    Cursors_Key(f);
-    redraw();
+    once([&] {
+      Cursors_Key(f);
+      Redraw_Request(f);
+    });
   }
 
   // The analysers' scales, zoom and markers.
@@ -147,32 +154,44 @@ void FormKeyDown(TMFrm& f, int& key, unsigned shift) {
   }
   // Ctrl+L is the menu's roll mode.
   if (key == 'L' && !ctrl && graphs) {
-    IQ_Markers = !IQ_Markers;
-    redraw();
+    once([&] {
+      IQ_Markers = !IQ_Markers;
+      Redraw_Request(f);
+    });
   }
 
   // The spectrum's averaging, scale and zoom.
   if (Spectrum_On(f)) {
     if (key == 'N' && ctrl) {
-      FFT_Ave_On = !FFT_Ave_On;
-      Restart_Spectra();
-      redraw();
+      once([&] {
+        FFT_Ave_On = !FFT_Ave_On;
+        Restart_Spectra();
+        Redraw_Request(f);
+      });
     }
     if (key == 'N' && !ctrl && FFT_Ave_On) {
-      FFT_Ave = FFT_Ave + 1 > 6 ? 0 : FFT_Ave + 1;
-      redraw();
+      once([&] {
+        FFT_Ave = FFT_Ave + 1 > 6 ? 0 : FFT_Ave + 1;
+        Redraw_Request(f);
+      });
     }
     if (key == 'D' && ctrl) {
-      FFT_15dB_div = !FFT_15dB_div;
-      redraw();
+      once([&] {
+        FFT_15dB_div = !FFT_15dB_div;
+        Redraw_Request(f);
+      });
     }
     if (key == 'V' && ctrl) {
-      if (Type_Bit01) FFT_Calc_Both = !FFT_Calc_Both;
-      redraw();
+      once([&] {
+        if (Type_Bit01) FFT_Calc_Both = !FFT_Calc_Both;
+        Redraw_Request(f);
+      });
     }
     if (key == 'W' && ctrl) {
-      FFT_Power = !FFT_Power;
-      redraw();
+      once([&] {
+        FFT_Power = !FFT_Power;
+        Redraw_Request(f);
+      });
     }
     if (left_right && ctrl) {
       right ? FFT_Zoom_In(f) : FFT_Zoom_Out(f);

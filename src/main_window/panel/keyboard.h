@@ -7,7 +7,8 @@
 class TMFrm;
 
 // key: a virtual key (ctl::vk); shift: ctl::Shift_* bits. A key that acted is set to 0, so
-// that neither the focused control nor a menu shortcut acts on it again.
+// that neither the focused control nor a menu shortcut acts on it again. A held arrow steps on
+// with every repeat (Shift_Repeat); the other keys act once a press and their repeats are taken.
 void FormKeyDown(TMFrm& form, int& key, unsigned shift);
 
 // One V/div step of a channel (1 or 2) toward larger (coarser) or smaller values, within the

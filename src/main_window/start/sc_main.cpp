@@ -12,6 +12,7 @@
 #include "calibration/aa_clbr.h"
 #include "calibration/na_clbr.h"
 #include "display/services.h"
+#include "files/recorder.h"
 #include "files/services.h"
 #include "main_window/dialogs/sel_lng.h"
 #include "main_window/layout/interface_setup.h"
@@ -162,6 +163,7 @@ void TMFrm::Reload_Analyser_Calibrations() {
 
 void TMFrm::FormClose() {
   Closed = true;
+  if (Form_Recorder) Form_Recorder->Stop_For_Close();
   // A dialog still open when the program closes counts as cancelled: what it changed on trial
   // does not go into the settings.
   Saved_Values::Restore_All_Open();

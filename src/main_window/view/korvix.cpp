@@ -9,7 +9,12 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
@@ -56,6 +61,44 @@ class Drop_Target : public QObject {
   }
 };
 
+// Qt ends the process with exit(1) from inside its event loop when the display's connection
+// breaks (the X server died, a logout, a dropped remote session), right after it says so ("The
+// X11 connection broke ..."). The program still ends the careful way, at that message, before
+// exit runs anything: the view let go, the window's close (a recording stopped, the instrument
+// reset, the INI saved, a box nobody can answer written to stderr), the worker stopped, the link
+// closed; then the process ends at once with status 1, without tearing down the forms and their
+// windows, which can no longer be shown. Any other exit from inside the event loop ends the same
+// way (from the exit handlers, where the driver's own may have run already).
+std::thread::id gui_thread;
+std::atomic<bool> normal_end{false};
+QtMessageHandler qt_messages = nullptr;
+
+[[noreturn]] void End_Without_Display() {
+  if (std::this_thread::get_id() == gui_thread) {
+    normal_end = true;  // once
+    qtb::Detach_View();
+    static ui::Unattended_Services unattended;
+    ui::Install(&unattended);
+    if (MFrm && !MFrm->Closed) MFrm->FormClose();
+    Scope_Thread.Stop();
+    Usb_Close_Device();
+    std::fprintf(stderr, "%s: the display is gone: closed as the window's close does\n", Program.name.c_str());
+  }
+  _exit(1);
+}
+
+void On_Exit_From_Event_Loop() {
+  if (!normal_end) End_Without_Display();
+}
+
+void On_Qt_Message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (qt_messages) qt_messages(type, context, text);
+  else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("connection broke")) &&
+      std::this_thread::get_id() == gui_thread && !normal_end)
+    End_Without_Display();
+}
+
 // The program's icon on every window's title bar.
 void Use_Program_Icon() {
   const std::span<const uint8_t> png = Program_Icon_Png();
@@ -67,7 +110,7 @@ void Use_Program_Icon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First of all: a SIGTERM or Ctrl+C from now on takes the window's close path once the
+  // First of all: a SIGTERM, SIGHUP or Ctrl+C from now on takes the window's close path once the
   // window exists, instead of killing a program that is still starting.
   Install_Close_Signal_Handlers();
   Init_Program_Info(argc, argv);
@@ -101,6 +144,9 @@ int main(int argc, char** argv) {
   ui::Install(&ui_services);
 
   Create_All_Forms();
+  gui_thread = std::this_thread::get_id();
+  qt_messages = qInstallMessageHandler(On_Qt_Message);
+  std::atexit(On_Exit_From_Event_Loop);
   qtb::Set_Main_Form(*MFrm);
   QWidget* window = qtb::Window_Of(*MFrm);
   if (QWidget* panel = qtb::Widget_Of(MFrm->Panel_Signal)) {
@@ -113,6 +159,7 @@ int main(int argc, char** argv) {
   window->show();
   QTimer::singleShot(0, [] { MFrm->FormPaint(); });
   const int rc = QApplication::exec();
+  normal_end = true;
 
   Scope_Thread.Stop();
   Usb_Close_Device();  // the worker is gone: nothing else uses the link any more

@@ -510,6 +510,8 @@ void Menu_Item::User_Click() {
 }
 
 bool Menu_Root::Dispatch_Shortcut(Shortcut s) {
+  const bool repeat = s.shift & Shift_Repeat;
+  s.shift &= ~Shift_Repeat;
   if (!s) return false;
   std::vector<Menu_Item*> opened;  // submenus whose opening already ran in this dispatch
   std::vector<Menu_Item*> stack(Items().rbegin(), Items().rend());
@@ -518,6 +520,7 @@ bool Menu_Root::Dispatch_Shortcut(Shortcut s) {
     stack.pop_back();
     if (!m->Visible()) continue;
     if (m->Short_Cut == s) {
+      if (repeat) return true;
       // As the user would reach it: every submenu above it opens first (its handler may enable
       // what it holds), then the item is clicked if it is enabled by then.
       std::vector<Menu_Item*> path;

@@ -36,8 +36,10 @@ enum class Kind {
 
 // Mouse and keyboard, as the handlers receive them.
 enum class Mouse_Button { Left, Right, Middle };
+// Shift_Repeat marks a key press that only repeats a key held down (the keyboard's auto-repeat).
 enum Shift_State : unsigned { Shift_Shift = 1, Shift_Alt = 2, Shift_Ctrl = 4, Shift_Left = 8,
-                              Shift_Right = 16, Shift_Middle = 32, Shift_Double = 64 };
+                              Shift_Right = 16, Shift_Middle = 32, Shift_Double = 64,
+                              Shift_Repeat = 128 };
 
 // Virtual key codes used by keyboard handlers (the values of the original platform, so that
 // key tables in the handlers read naturally).
@@ -488,7 +490,8 @@ class Menu_Root : public Menu_Item {
   Kind Root_Kind() const { return root_kind_; }
   // Finds the item with this shortcut (visible, as its parents, and below enabled submenus),
   // runs the opening of each submenu above it (their On_Click, which may enable the item) and
-  // clicks it when it is enabled. Returns true when an item was clicked.
+  // clicks it when it is enabled. Returns true when an item was clicked. A shortcut acts once a
+  // press: its repeats (Shift_Repeat) are taken (true) and do nothing.
   bool Dispatch_Shortcut(Shortcut s);
 
  private:

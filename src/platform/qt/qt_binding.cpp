@@ -29,6 +29,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -120,9 +121,11 @@ void Forget(Control* c) {
 
 bool On_Gui_Thread() { return QThread::currentThread() == qApp->thread(); }
 
+std::atomic<bool> view_detached{false};
+
 // Every model change lands here; off the GUI thread it is posted there.
 void Model_Changed(Control& c) {
-  if (!qApp) return;
+  if (!qApp || view_detached) return;
   if (On_Gui_Thread()) {
     Refresh(c);
     return;
@@ -253,11 +256,13 @@ class Window_Glue {
   explicit Window_Glue(Form& f) : f_(f) {}
   Form& form() { return f_; }
 
-  // Keys first go to the form when it previews them, then to the menu's shortcuts.
+  // Keys first go to the form when it previews them, then to the menu's shortcuts. A press that
+  // repeats a held key comes with Shift_Repeat: the form and the menu decide what repeats.
   bool Key(QKeyEvent* e, bool down) {
+    const bool repeat = Is_Key_Repeat(*e);
     int key = Vk_Of(e->key());
     if (!key) return false;
-    const unsigned shift = Shift_Of(e->modifiers());
+    const unsigned shift = Shift_Of(e->modifiers()) | (down && repeat ? Shift_Repeat : 0u);
     auto& handler = down ? f_.On_Key_Down : f_.On_Key_Up;
     if (f_.Key_Preview && handler) {
       handler(key, shift);
@@ -885,6 +890,7 @@ QMenu* Menu_Of(Popup_Menu& menu) {
 }
 
 void Set_Main_Form(Form& form) { reg().main_form = &form; }
+void Detach_View() { view_detached = true; }
 Form* Main_Form() { return reg().main_form; }
 
 int Run_Modal(Form& form) {

@@ -40,4 +40,8 @@ int Run_Modal(ctl::Form& form);
 // Copies the model's state into the control's widget now (GUI thread only).
 void Refresh(ctl::Control& control);
 
+// The display is gone (its connection broke): from now on the model's changes no longer reach
+// the widgets, so that the program can still close (stop, save its settings) without Qt.
+void Detach_View();
+
 }  // namespace qtb

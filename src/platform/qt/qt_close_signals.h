@@ -1,4 +1,4 @@
-// Runs the main window's close on the GUI thread when SIGTERM or SIGINT arrived (see
+// Runs the main window's close on the GUI thread when SIGTERM, SIGINT or SIGHUP arrived (see
 // platform/close_signals.h; the handlers must be installed first).
 #pragma once
 

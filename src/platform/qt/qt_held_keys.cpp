@@ -11,6 +11,27 @@
 namespace qtb {
 namespace {
 
+// The time stamp of the last release of each key that was not itself a repeat.
+std::unordered_map<int, quint64>& Last_Release() {
+  static std::unordered_map<int, quint64> last;
+  return last;
+}
+
+}  // namespace
+
+bool Is_Key_Repeat(const QKeyEvent& k) {
+  if (k.isAutoRepeat()) return true;
+  if (k.type() == QEvent::KeyRelease) {
+    Last_Release()[k.key()] = k.timestamp();
+    return false;
+  }
+  if (k.timestamp() == 0) return false;
+  const auto r = Last_Release().find(k.key());
+  return r != Last_Release().end() && r->second == k.timestamp();
+}
+
+namespace {
+
 // One filter on the application for the life of the QApplication: it sees every key release,
 // also those that come before a guarded window opens.
 class Repeat_Filter : public QObject {
@@ -23,15 +44,7 @@ class Repeat_Filter : public QObject {
     const QEvent::Type t = event->type();
     if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
       return false;
-    const auto* k = static_cast<QKeyEvent*>(event);
-    bool repeat = k->isAutoRepeat();
-    if (t == QEvent::KeyRelease) {
-      if (!repeat) last_release_[k->key()] = k->timestamp();
-    } else if (k->timestamp() != 0) {
-      const auto r = last_release_.find(k->key());
-      repeat = repeat || (r != last_release_.end() && r->second == k->timestamp());
-    }
-    if (!repeat || !Guarded(receiver)) return false;
+    if (!Is_Key_Repeat(*static_cast<QKeyEvent*>(event)) || !Guarded(receiver)) return false;
     // A shortcut check that is accepted keeps the repeat from triggering a button's mnemonic.
     if (t == QEvent::ShortcutOverride) event->accept();
     return true;
@@ -45,7 +58,6 @@ class Repeat_Filter : public QObject {
       return g && (g == w || g->isAncestorOf(w));
     });
   }
-  std::unordered_map<int, quint64> last_release_;
 };
 
 Repeat_Filter* Filter() {

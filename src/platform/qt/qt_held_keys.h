@@ -15,9 +15,14 @@
 
 #include <QPointer>
 
+class QKeyEvent;
 class QWidget;
 
 namespace qtb {
+
+// Whether a key event repeats a key held down, by the rule above. Also notes the releases it is
+// shown (the application's filter shows it every one; a window's own key handling may ask again).
+bool Is_Key_Repeat(const QKeyEvent& event);
 
 // Starts watching key releases (the program calls it once its QApplication exists, so that a
 // release just before the first box is seen too; the first guard starts it otherwise).
