@@ -95,10 +95,13 @@ class Desktop:
         env = self._env()
         env["KORVIX_D2XX"] = simulator
         self.log = open(os.path.join(self.dir, "korvix.log"), "w")
-        self.program = subprocess.Popen([program], env=env, cwd=self.dir, stdout=self.log,
+        # Started as if installed in the run's folder: what it writes beside itself (the
+        # recorder's file, the generator program's listing) stays there.
+        self.program = subprocess.Popen([os.path.join(self.dir, "korvix")], executable=program,
+                                        env=env, cwd=self.dir, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         self.procs.append(self.program)
-        self.main = wait_for("the main window", lambda: self._first_window())
+        wait_for("the main window", lambda: self.main)
 
     def close(self):
         """Ends the program, the window manager and the X server; returns the program's output."""
@@ -133,8 +136,11 @@ class Desktop:
         text = self.xprop("-root", "_NET_CLIENT_LIST_STACKING")
         return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", text)]
 
-    def _first_window(self):
-        s = self.stacking()
+    @property
+    def main(self):
+        """The main window: the one that is nobody's transient. (Its X window changes when it
+        stops or starts staying on top.)"""
+        s = [w for w in self.stacking() if self.transient_for(w) is None]
         return s[0] if s else None
 
     def title(self, w):
@@ -185,10 +191,14 @@ class Desktop:
         self.run("xdotool", "mousemove", "--window", hex(w), str(x), str(y), "click", "1")
 
     def new_window(self, before, what, limit=WAIT):
-        """Waits for a window that was not in `before` and has its title; returns it."""
+        """Waits for a window that was not in `before` to be shown, titled and active (ready for
+        the keys and clicks that follow); returns it."""
         def probe():
             fresh = [w for w in self.stacking() if w not in before]
-            return fresh[-1] if fresh and self.title(fresh[-1]) else None
+            if not fresh or not self.title(fresh[-1]) or self.active() != fresh[-1]:
+                return None
+            shown = "IsViewable" in self.run("xwininfo", "-id", hex(fresh[-1]))
+            return fresh[-1] if shown else None
         return wait_for(what, probe, limit)
 
     def gone(self, w, what):

@@ -10,7 +10,10 @@ import time
 
 from desktop import Desktop, Failure, check, wait_for
 
-INI = "[System]\nKorvix_INI_FILE=1\n[Common]\nOn_Top={on_top}\n"
+# A program INI with "Always On Top" on or off; the time base at 0.1 S/div and the trigger off,
+# so that the recorder may open.
+INI = ("[System]\nKorvix_INI_FILE=1\n[Common]\nOn_Top={on_top}\n[Scope]\n100mS=1\n"
+       "[Trigger]\nOn=0\n")
 
 # The settings and tool dialogs of the main window, by their shortcuts.
 DIALOGS = [
@@ -93,7 +96,7 @@ def aa_question_owned(d):
     """The question asked when the measured AA calibration is left unsaved is owned by the
     calibration window and above it; after Yes the keyboard works in the main window."""
     d.main_ready()
-    aa, box = open_measured_aa(d)
+    aa, box = open_measured_aa(d, owned=True)
     owned_and_above(d, box, aa, "the unsaved-calibration question")
     owned_and_above(d, aa, d.main, "the AA calibration")
     d.key("Return")  # Yes
@@ -101,7 +104,7 @@ def aa_question_owned(d):
     keyboard_works(d, "after the AA calibration closed with its question")
 
 
-def open_measured_aa(d):
+def open_measured_aa(d, owned=False):
     """Opens the AA calibration, measures Open, Short and 50 Ohm, and presses Escape until the
     question about the unsaved calibration comes (a standard still measuring makes Escape close
     the window instead: then it starts again). Returns the window and the question."""
@@ -109,6 +112,8 @@ def open_measured_aa(d):
     pause = 3.0  # one sweep of the simulated instrument; longer on a slow machine
     while time.monotonic() < end:
         aa = d.open_with_key(["ctrl+F6"], "AA OSL Calibration")
+        if owned:  # where it is not, the clicks below would land on the main window
+            owned_and_above(d, aa, d.main, "the AA calibration")
         for y in (22, 54, 86):
             d.click(aa, 60, y)
             time.sleep(pause)
@@ -122,6 +127,28 @@ def open_measured_aa(d):
         pause *= 2
         d.main_ready()
     raise Failure("the AA calibration never finished measuring its three standards")
+
+
+def recorder_question(d):
+    """The Binary Recorder's "Stop recording?" is owned by the recorder and above it, and the
+    recorder stays above the main window."""
+    d.main_ready()
+    d.click(d.main, 608, 31)  # RUN (at 0.1 S/div, the trigger off: the recorder's conditions)
+    d.click(d.main, 18, 7)  # the File menu
+    time.sleep(1)
+    # Binary Recorder (A1)...: the seventh item, after Open, Open Settings, Open AWG File, Save,
+    # Save Settings and Export.
+    before = d.stacking()
+    d.key(*(["Down"] * 7), "Return")
+    recorder = d.new_window(before, "the Binary Recorder")
+    d.click(recorder, 56, 304)  # Start
+    time.sleep(1)
+    box = d.open_with_click(recorder, 160, 304, "the question whether to stop recording")
+    owned_and_above(d, box, recorder, "Stop recording?")
+    owned_and_above(d, recorder, d.main, "the Binary Recorder")
+    d.key("Return")  # Yes: the recording stops
+    d.gone(box, "the question")
+    close_with_escape(d, recorder, "the Binary Recorder")
 
 
 def keyboard_works(d, when):
@@ -144,8 +171,9 @@ def keyboard_after_calibrations(d):
         w = d.open_with_key([keys], name)
         close_with_escape(d, w, name)
         keyboard_works(d, f"after {name} closed")
-    # The focus went astray in some of these closes only: a few of them.
-    for attempt in range(3):
+    # The focus went astray in some of these closes only (a race with the window manager):
+    # several of them.
+    for attempt in range(5):
         aa, box = open_measured_aa(d)
         d.key("Return")  # Yes: leave without saving
         d.gone(aa, "the AA calibration")
@@ -204,6 +232,7 @@ CASES = {
     "AaQuestion": (aa_question_owned, 1),
     "KeyboardAfterCalibrations": (keyboard_after_calibrations, 0),
     "MinimiseTogether": (minimise_together, 0),
+    "RecorderQuestion": (recorder_question, 1),
     "CompactViewReturns": (compact_view_returns, 0),
     "StartQuestionCentred": (start_question_centred, None),
 }
