@@ -15,7 +15,8 @@ from desktop import Desktop, Failure, check, wait_for
 INI = ("[System]\nKorvix_INI_FILE=1\n[Common]\nOn_Top={on_top}\n[Scope]\n100mS=1\n"
        "[Trigger]\nOn=0\n")
 
-# The settings and tool dialogs of the main window, by their shortcuts.
+# The settings and tool dialogs of the main window, by their shortcuts (or where to double-click
+# in the main window).
 DIALOGS = [
     ("ctrl+t", "Trigger Settings"),
     ("ctrl+g", "Generator Settings"),
@@ -27,6 +28,7 @@ DIALOGS = [
     ("ctrl+z", "Zero Calibration"),
     ("ctrl+F5", "NA Calibration"),
     ("ctrl+F6", "AA OSL Calibration"),
+    ("dblclick:275,426", "the keypad (a double click on the generator's frequency)"),
 ]
 
 # Windows opened from inside a dialog: the dialog's shortcut, where to click in it, and what
@@ -59,8 +61,15 @@ def on_top_dialogs(d):
     d.main_ready()
     check("_NET_WM_STATE_ABOVE" in d.net_state(d.main), "the main window does not stay on top")
     failures = []
-    for keys, name in DIALOGS:
-        w = d.open_with_key([keys], name)
+    for how, name in DIALOGS:
+        if how.startswith("dblclick:"):
+            x, y = how.split(":")[1].split(",")
+            before = d.stacking()
+            d.run("xdotool", "mousemove", "--window", hex(d.main), x, y, "click", "--repeat", "2",
+                  "--delay", "80", "1")
+            w = d.new_window(before, name)
+        else:
+            w = d.open_with_key([how], name)
         try:
             owned_and_above(d, w, d.main, name)
             low, high = d.size_hints(w)
