@@ -701,9 +701,15 @@ void Refresh_Form(Form& f, QWidget* win) {
     win->setMinimumSize(std::max(0, f.Min_Width() - g->deco_w), std::max(0, f.Min_Height() - g->deco_h));
   const bool on_top = f.Style() == Form_Style::Stay_On_Top;
   if (win->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on_top) {
-    const bool shown = win->isVisible();
-    win->setWindowFlag(Qt::WindowStaysOnTopHint, on_top);
-    if (shown) win->show();
+    const Qt::WindowFlags flags = win->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on_top);
+    if (QWindow* shown = win->windowHandle()) {
+      // Told to the window as it is: recreating it would leave the windows it owns without
+      // their owner.
+      win->overrideWindowFlags(flags);
+      shown->setFlags(flags);
+    } else {
+      win->setWindowFlags(flags);
+    }
   }
   if (win->isVisible()) {
     const Qt::WindowStates want_state = f.State() == Window_State::Maximized   ? Qt::WindowMaximized
