@@ -142,6 +142,7 @@ def recorder_question(d):
     """The Binary Recorder's "Stop recording?" is owned by the recorder and above it, and the
     recorder stays above the main window."""
     d.main_ready()
+    main = d.main
     d.click(d.main, 608, 31)  # RUN (at 0.1 S/div, the trigger off: the recorder's conditions)
     d.click(d.main, 18, 7)  # the File menu
     time.sleep(1)
@@ -150,6 +151,9 @@ def recorder_question(d):
     before = d.stacking()
     d.key(*(["Down"] * 7), "Return")
     recorder = d.new_window(before, "the Binary Recorder")
+    # The main window leaves "Always On Top" for the recorder as the same window: one made anew
+    # would not own the windows opened from it.
+    check(d.main == main, f"the main window was made anew: {hex(main)} became {hex(d.main)}")
     d.click(recorder, 56, 304)  # Start
     time.sleep(1)
     box = d.open_with_click(recorder, 160, 304, "the question whether to stop recording")
