@@ -21,7 +21,9 @@ class TMFrm : public TMFrm_Controls {
   Bitmap Back_Buffer;         // everything is painted into it, then shown in Image_M
   Bitmap Persistence_Buffer{Bitmap_Kind::Fade_Codes};  // the accumulated traces
 
-  // Design geometry taken by the constructor; start position taken by the first paint.
+  // Design geometry taken by the constructor. The full view's position, where leaving the
+  // compact view puts the window: taken by the first paint (once the desktop has placed the
+  // window), then each time the compact view is entered.
   int Design_Form_Width = 0, Design_Form_Height = 0;
   int Design_Client_Width = 0, Design_Client_Height = 0;
   int Design_A1_Buttons_Top = 0, Design_A2_Buttons_Top = 0;

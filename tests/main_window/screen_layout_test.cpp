@@ -229,14 +229,24 @@ TEST_F(Screen_Layout, CompactViewBookkeeping) {
   EXPECT_EQ(f->Height(), 600);
   EXPECT_EQ(f->Image_M.Width(), 800);
 
-  // Maximised when left: maximised again, the saved bounds untouched.
+  // Maximised when left: maximised again, the saved bounds untouched. The full view comes
+  // back where the user had moved it before entering.
   f->Set_State(ctl::Window_State::Maximized);
   f->Menu_Compact.User_Click();
   EXPECT_EQ(f->State(), ctl::Window_State::Normal);
-  EXPECT_EQ(f->Left(), 100);
+  EXPECT_EQ(f->Left(), 10);
+  EXPECT_EQ(f->Top(), 10);
   f->Menu_Compact.User_Click();
   EXPECT_EQ(f->State(), ctl::Window_State::Maximized);
-  EXPECT_EQ(f->Left(), 100);
+  EXPECT_EQ(f->Left(), 10);
+  // A full view maximised when the compact view is entered comes back where it was before.
+  f->Menu_Compact.User_Click();
+  f->Set_State(ctl::Window_State::Maximized);
+  f->Menu_Compact.User_Click();
+  f->Menu_Compact.User_Click();
+  EXPECT_EQ(f->State(), ctl::Window_State::Normal);
+  EXPECT_EQ(f->Left(), 10);
+  EXPECT_EQ(f->Top(), 10);
 }
 
 TEST_F(Screen_Layout, GeneratorPanelOnlyForModelsWithAGenerator) {

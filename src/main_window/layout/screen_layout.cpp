@@ -127,6 +127,11 @@ void Calc_Screen_Geometry(TMFrm& form) {
 void Set_Compact_View(TMFrm& form, bool compact, bool gen_view) {
   const bool gen = gen_view && Type_Bit0;
   if (compact && !Compact_Active) {
+    // The full view comes back where it is now (a maximised one where it was before).
+    if (form.State() == ctl::Window_State::Normal) {
+      form.Start_Form_Left = form.Left();
+      form.Start_Form_Top = form.Top();
+    }
     form.Set_Min_Size(Compact_Min_Width, Compact_Min_Height);
     form.Panel_Scope_Ctrl.Set_Visible(false);
     form.Panel_Gen_Ctrl.Set_Visible(false);

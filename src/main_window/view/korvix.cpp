@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
   Qt_Instance_Listener listener(instance, Receive_Handover);
   Qt_Close_Signals close_signals([window] { window->close(); });
 
+  qtb::On_First_Exposure(*MFrm, [] { MFrm->FormPaint(); });
   window->show();
-  QTimer::singleShot(0, [] { MFrm->FormPaint(); });
   const int rc = QApplication::exec();
   normal_end = true;
 

@@ -29,6 +29,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+
 #include <atomic>
 #include <map>
 #include <utility>
@@ -356,9 +358,7 @@ class Main_Window : public QMainWindow, public Window_Glue {
 
 class Dialog_Window : public QDialog, public Window_Glue {
  public:
-  explicit Dialog_Window(Form& f) : QDialog(nullptr), Window_Glue(f) {
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  }
+  explicit Dialog_Window(Form& f) : QDialog(nullptr), Window_Glue(f) {}
   QWidget* Client() { return this; }
   QEventLoop* modal_loop = nullptr;
 
@@ -625,6 +625,16 @@ void Make_Menu_Items(Menu_Item& parent, QMenu* into) {
   }
 }
 
+// Something in the box follows its size (aligned to an edge or the client area, or anchored to
+// the right or the bottom): the box can usefully be made larger.
+bool Can_Grow(const Container& box) {
+  for (const Control* c : box.Children()) {
+    if (c->Alignment() != Align::None || (c->Anchors() & (Anchor_Right | Anchor_Bottom))) return true;
+    if (const auto* inner = dynamic_cast<const Container*>(c); inner && Can_Grow(*inner)) return true;
+  }
+  return false;
+}
+
 void Build_Window(Form& f) {
   QWidget* win = nullptr;
   QWidget* client = nullptr;
@@ -642,7 +652,14 @@ void Build_Window(Form& f) {
     client = mw->Client();
   } else {
     auto* dw = new Dialog_Window(f);
-    if (f.Minimize_Box) dw->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    // The border offers what the dialog supports: a dialog whose layout cannot grow is neither
+    // resized nor maximised, and only a form with a minimise box can be minimised (with its
+    // owner, which the desktop minimises too).
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (f.Minimize_Box) flags |= Qt::WindowMinimizeButtonHint;
+    if (Can_Grow(f)) flags |= Qt::WindowMaximizeButtonHint;
+    dw->setWindowFlags(flags);
     win = dw;
     client = dw->Client();
   }
@@ -684,12 +701,21 @@ void Refresh_Form(Form& f, QWidget* win) {
   if (win->size() != want && f.State() == Window_State::Normal) win->resize(want);
   if (win->pos() != QPoint(f.Left(), f.Top()) && f.State() == Window_State::Normal)
     win->move(f.Left(), f.Top());
-  win->setMinimumSize(std::max(0, f.Min_Width() - g->deco_w), std::max(0, f.Min_Height() - g->deco_h));
+  if (dynamic_cast<Dialog_Window*>(win) && !Can_Grow(f))
+    win->setFixedSize(want);
+  else
+    win->setMinimumSize(std::max(0, f.Min_Width() - g->deco_w), std::max(0, f.Min_Height() - g->deco_h));
   const bool on_top = f.Style() == Form_Style::Stay_On_Top;
   if (win->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on_top) {
-    const bool shown = win->isVisible();
-    win->setWindowFlag(Qt::WindowStaysOnTopHint, on_top);
-    if (shown) win->show();
+    const Qt::WindowFlags flags = win->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on_top);
+    if (QWindow* shown = win->windowHandle()) {
+      // Told to the window as it is: recreating it would leave the windows it owns without
+      // their owner.
+      win->overrideWindowFlags(flags);
+      shown->setFlags(flags);
+    } else {
+      win->setWindowFlags(flags);
+    }
   }
   if (win->isVisible()) {
     const Qt::WindowStates want_state = f.State() == Window_State::Maximized   ? Qt::WindowMaximized
@@ -889,15 +915,73 @@ QMenu* Menu_Of(Popup_Menu& menu) {
   return m;
 }
 
+namespace {
+// Waits for the first exposure of one window, then hands over to the event loop once.
+class First_Exposure : public QObject {
+ public:
+  First_Exposure(QWindow* window, std::function<void()> run)
+      : QObject(window), run_(std::move(run)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Expose || !static_cast<QWindow*>(o)->isExposed()) return false;
+    o->removeEventFilter(this);
+    QTimer::singleShot(0, qApp, std::move(run_));
+    deleteLater();
+    return false;
+  }
+
+ private:
+  std::function<void()> run_;
+};
+}  // namespace
+
+void On_First_Exposure(Form& form, std::function<void()> first_paint) {
+  QWidget* win = Window_Of(form);
+  win->winId();  // the window's QWindow exists from here on
+  new First_Exposure(win->windowHandle(), std::move(first_paint));
+}
+
 void Set_Main_Form(Form& form) { reg().main_form = &form; }
 void Detach_View() { view_detached = true; }
 Form* Main_Form() { return reg().main_form; }
+
+QWidget* Opener_Window() {
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+  QWidget* main = reg().main_form ? reg().widgets.value(reg().main_form) : nullptr;
+  return main && main->isVisible() ? main : nullptr;
+}
+
+namespace {
+// A dialog belongs to the window it was opened from: the desktop keeps it above that window
+// (in that window's layer, so above a main window that stays on top), minimises it with it, and
+// never leaves it behind a window of the program that it blocks.
+QWidget* Own_By_Opener(QWidget* dialog) {
+  QWidget* opener = Opener_Window();
+  if (opener == dialog) opener = nullptr;
+  dialog->winId();
+  if (QWindow* w = dialog->windowHandle())
+    w->setTransientParent(opener ? opener->windowHandle() : nullptr);
+  return opener;
+}
+
+// A closed dialog gives the keyboard back to the window it was opened from. Left to the window
+// manager, the focus goes astray when a dialog closes right after a box of its own (a question
+// answered on its way out): the manager hands the focus to the dialog the box belonged to, which
+// is already gone, and ends with no window focused; or it hands it to the opener while the
+// program still counts the opener as blocked by the dialog, and Qt passes it on to the closing
+// dialog. Either way the keys reach no window until a click.
+void Give_Back_Focus(QWidget* opener) {
+  if (opener && opener->isVisible() && !opener->isMinimized()) opener->activateWindow();
+}
+}  // namespace
 
 int Run_Modal(Form& form) {
   auto* d = dynamic_cast<Dialog_Window*>(Window_Of(form));
   if (!d) return mrCancel;
   form.Set_Modal_Result(mrNone);
   form.Set_Showing_Modal(true);
+  const QPointer<QWidget> opener = Own_By_Opener(d);
   if (Form* main = reg().main_form; main && main != &form) {
     QWidget* mw = Window_Of(*main);
     const QPoint centre = mw->geometry().center();
@@ -925,6 +1009,7 @@ int Run_Modal(Form& form) {
   if (form.Modal_Result() == mrNone) loop.exec();
   d->modal_loop = nullptr;
   d->hide();
+  Give_Back_Focus(opener);
   form.Set_Showing_Modal(false);
   return form.Modal_Result() == mrNone ? mrCancel : form.Modal_Result();
 }

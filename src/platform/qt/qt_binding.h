@@ -6,6 +6,8 @@
 // before the model is asked.
 #pragma once
 
+#include <functional>
+
 class QWidget;
 class QMenu;
 
@@ -32,6 +34,14 @@ QMenu* Menu_Of(ctl::Popup_Menu& menu);
 // The program's main form: dialogs are centred on it and it owns the application's lifetime.
 void Set_Main_Form(ctl::Form& form);
 ctl::Form* Main_Form();
+
+// Runs `first_paint` once, from the event loop, after the form's window was first shown on the
+// screen: a window manager has placed it by then, so its position is where the user sees it.
+void On_First_Exposure(ctl::Form& form, std::function<void()> first_paint);
+
+// The window that owns a window opened now: the topmost modal window shown, else the main
+// window; nullptr when neither is visible.
+QWidget* Opener_Window();
 
 // Shows a form's window modally until the model's modal result is set (close box and Esc give
 // mrCancel); returns that result.

@@ -22,10 +22,8 @@ namespace qtb {
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QWidget* Main_Window_Widget() {
-  ctl::Form* f = Main_Form();
-  return f ? Window_Of(*f) : nullptr;
-}
+// Every box and dialog opened here belongs to the window that opened it.
+QWidget* Owner() { return Opener_Window(); }
 
 // Message texts use the program's "\r\n" line breaks.
 QString Box_Text(const std::string& text) {
@@ -65,7 +63,7 @@ void Qt_Ui_Services::Use_Program_Language() {
 int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& text,
                                 unsigned flags) {
   Use_Program_Language();
-  QMessageBox box(Main_Window_Widget());
+  QMessageBox box(Owner());
   box.setWindowTitle(Q(caption));
   box.setText(Box_Text(text));
   switch (flags & ui::MB_ICON_MASK) {
@@ -97,7 +95,7 @@ int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& t
 int Qt_Ui_Services::Show_Modal(ctl::Form& form) { return Run_Modal(form); }
 
 static bool Run_File_Dialog(ui::File_Dialog& d, bool save) {
-  QFileDialog dlg(Main_Window_Widget(), Q(d.title), Q(d.initial_dir), Qt_Filter(d.filter));
+  QFileDialog dlg(Owner(), Q(d.title), Q(d.initial_dir), Qt_Filter(d.filter));
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!d.default_ext.empty()) dlg.setDefaultSuffix(Q(d.default_ext));
@@ -124,7 +122,7 @@ bool Qt_Ui_Services::Save_File(ui::File_Dialog& d) {
 bool Qt_Ui_Services::Choose_Color(int32_t& color) {
   Use_Program_Language();
   const QColor start(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-  QColorDialog dlg(start, Main_Window_Widget());
+  QColorDialog dlg(start, Owner());
   const Held_Key_Guard held_keys(&dlg);
   if (dlg.exec() != QDialog::Accepted) return false;
   const QColor c = dlg.selectedColor();
@@ -153,7 +151,8 @@ bool Qt_Ui_Services::Open_Document(const std::string& path) {
 }
 
 void Qt_Ui_Services::Raise_Main_Window() {
-  QWidget* w = Main_Window_Widget();
+  ctl::Form* f = Main_Form();
+  QWidget* w = f ? Window_Of(*f) : nullptr;
   if (!w) return;
   if (w->isMinimized()) w->showNormal();
   w->raise();
