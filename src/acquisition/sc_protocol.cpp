@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 #include "acquisition/clbr.h"
@@ -49,10 +50,12 @@ constexpr int32_t White = 0xFFFFFF;
 
 // --- the worker's own state ---------------------------------------------------------------
 
-Rx_Parser& Parser() {
-  static Rx_Parser parser;  // keeps its state across reads, loads and re-opens
+// The receiver keeps its state across reads, loads and re-opens; only Reset_Receiver renews it.
+std::unique_ptr<Rx_Parser>& Parser_Slot() {
+  static auto parser = std::make_unique<Rx_Parser>();
   return parser;
 }
+Rx_Parser& Parser() { return *Parser_Slot(); }
 uint8_t Read_Buffer[Max_Read];
 Worker_Snapshot Snapshot;  // the worker's copy of what the GUI published
 // Samples per channel of the settings the instrument was last sent: the size of its frames.
@@ -335,6 +338,11 @@ Freq_Meter_Reading Last_Freq_Meter_Reading() {
 void Forget_Freq_Meter_Reading() {
   std::lock_guard lock(Freq_Meter_Mutex);
   Freq_Meter_Latest = {};
+}
+
+void Reset_Receiver() {
+  Parser_Slot() = std::make_unique<Rx_Parser>();
+  Forget_Received_Records();
 }
 
 void Apply_Received_Clbr() {

@@ -59,6 +59,11 @@ Freq_Meter_Reading Last_Freq_Meter_Reading();
 // load starts (Load_FPGA calls it).
 void Forget_Freq_Meter_Reading();
 
+// For tests, with the worker stopped: the receive path as the program's start leaves it, hunting
+// for a preamble, with no packet in progress, no frame accepted and no calibration record
+// waiting for the GUI. A packet an earlier link cut short is forgotten, not counted as lost.
+void Reset_Receiver();
+
 // The generator program's waveform table (only the low 16 bits of each entry are sent). The
 // generator-program loader fills it on the GUI thread under Snapshot_Mutex before it raises
 // Send_AWG_Req; the upload copies it under the same lock.

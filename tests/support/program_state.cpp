@@ -262,5 +262,6 @@ void Keep_Program_Globals() {
 void Restore_Program_Globals() {
   Start_Values().Restore();
   Forget_Freq_Meter_Reading();
+  Reset_Receiver();
   Forget_FPGA_Failure_Note();
 }

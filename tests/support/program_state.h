@@ -12,7 +12,8 @@
 // its first input.
 void Keep_Program_Globals();
 
-// Puts every global back to its start value; no frequency-meter reading is held.
+// Puts every global back to its start value; no frequency-meter reading is held, and the link's
+// receiver hunts for a packet as at the start (none of an earlier test's link in progress).
 void Restore_Program_Globals();
 
 // A test fixture's reset: the worker thread stopped and left as before its first start, no GUI
