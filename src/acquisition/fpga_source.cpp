@@ -37,7 +37,7 @@ uint64_t File_Length(const std::string& path) {
 
 std::string FPGA_User_Image_Path() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  // The base directory specification ignores a relative XDG_DATA_HOME.
+  // A relative XDG_DATA_HOME is ignored, as the XDG base directories are meant to be.
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/korvix/" + Image_File_Name;
   const char* home = std::getenv("HOME");
   if (!home || !*home) return "";

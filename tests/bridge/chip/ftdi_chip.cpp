@@ -89,8 +89,8 @@ struct Urb {
 // One chip on the bus: its ioctl handler and its state, guarded by its mutex.
 class Chip {
  public:
-  Chip(const Chip_Spec& spec, int devnum) : spec_(spec), devnum_(devnum) {
-    type_ = spec.high_speed ? High_Speed : Full_Speed;
+  Chip(const Chip_Setup& setup, int devnum) : setup_(setup), devnum_(devnum) {
+    type_ = setup.high_speed ? High_Speed : Full_Speed;
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", devnum);
     node_ = node;
@@ -119,7 +119,7 @@ class Chip {
     return "P: " + sys_.substr(4) + "\nN: " + dev +
            "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=001\nE: DEVNUM=" +
            node_.substr(node_.size() - 3) + "\nE: DEVNAME=" + node_ + "\n" + ids +
-           "A: bConfigurationValue=1\\n\nA: manufacturer=FTDI\\n\nA: product=" + spec_.product +
+           "A: bConfigurationValue=1\\n\nA: manufacturer=FTDI\\n\nA: product=" + setup_.product +
            "\\n\nA: serial=" + Serial() + "\\n\nH: descriptors=" + Hex(Descriptors(type_)) + "\n";
   }
 
@@ -320,7 +320,7 @@ class Chip {
     switch (index) {
       case 0: return {4, 3, 0x09, 0x04};  // US English
       case 1: return String_Descriptor("FTDI");
-      case 2: return String_Descriptor(spec_.product);
+      case 2: return String_Descriptor(setup_.product);
       case 3: return String_Descriptor(Serial());
       default: return {};
     }
@@ -336,7 +336,7 @@ class Chip {
         break;
       case Sio_Set_Bit_Mode: {
         const bool on = (r.value >> 8) == 0x01;
-        if (on != bit_bang_ && spec_.peer) spec_.peer->Bit_Bang(on);
+        if (on != bit_bang_ && setup_.peer) setup_.peer->Bit_Bang(on);
         bit_bang_ = on;
         record_.bit_bang = on;
         break;
@@ -349,7 +349,7 @@ class Chip {
   // Drops what the chip holds for the host: the echo, and what arrived at the UART by now.
   void Purge_Host_Side() {
     fifo_.clear();
-    if (spec_.peer) spec_.peer->Drop_Arrived(Clock::now());
+    if (setup_.peer) setup_.peer->Drop_Arrived(Clock::now());
   }
 
   // --- bulk data ----------------------------------------------------------------------------
@@ -362,9 +362,9 @@ class Chip {
       // Asynchronous bit-bang: the pins follow each byte, and each is sampled back for the host.
       fifo_.insert(fifo_.end(), data, data + n);
       if (fifo_.size() > Echo_Limit) fifo_.erase(fifo_.begin(), fifo_.end() - Echo_Limit);
-      if (spec_.peer) spec_.peer->Pins(data, n);
-    } else if (spec_.peer) {
-      spec_.peer->Serial_In(data, n, now);
+      if (setup_.peer) setup_.peer->Pins(data, n);
+    } else if (setup_.peer) {
+      setup_.peer->Serial_In(data, n, now);
     }
   }
 
@@ -401,9 +401,9 @@ class Chip {
 
   // Takes what arrived at the UART into the chip, up to `want` bytes held.
   void Top_Up(size_t want, Clock::time_point now) {
-    if (bit_bang_ || !spec_.peer || fifo_.size() >= want) return;
+    if (bit_bang_ || !setup_.peer || fifo_.size() >= want) return;
     uint8_t buf[16384];
-    const size_t n = spec_.peer->Serial_Out(buf, std::min(sizeof buf, want - fifo_.size()), now);
+    const size_t n = setup_.peer->Serial_Out(buf, std::min(sizeof buf, want - fifo_.size()), now);
     fifo_.insert(fifo_.end(), buf, buf + n);
   }
 
@@ -420,7 +420,7 @@ class Chip {
     if (marks_.size() < Mark_Limit) marks_.push_back({now, record_.bytes_in});
   }
 
-  const Chip_Spec spec_;
+  const Chip_Setup setup_;
   const int devnum_;
   Product_Type type_;
   std::string node_, sys_;
@@ -470,10 +470,10 @@ Bus::~Bus() {
   g_object_unref(impl_->testbed);
 }
 
-int Bus::Plug(const Chip_Spec& spec) {
+int Bus::Plug(const Chip_Setup& setup) {
   std::lock_guard lock(impl_->m);
   const int devnum = impl_->next_devnum++;
-  auto c = std::make_shared<Chip>(spec, devnum);
+  auto c = std::make_shared<Chip>(setup, devnum);
   { std::lock_guard handed_over(Handover); }
   GError* error = nullptr;
   if (!umockdev_testbed_attach_ioctl(impl_->testbed, c->Node().c_str(), c->Handler(), &error) ||
@@ -482,7 +482,7 @@ int Bus::Plug(const Chip_Spec& spec) {
     if (error) g_error_free(error);
     throw std::runtime_error("cannot plug the chip in: " + why);
   }
-  if (spec.node_denied) chmod((Root() + c->Node()).c_str(), 0);
+  if (setup.node_denied) chmod((Root() + c->Node()).c_str(), 0);
   impl_->plugged[devnum] = c;
   return devnum;
 }

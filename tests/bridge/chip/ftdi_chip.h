@@ -34,7 +34,7 @@ class Uart_Peer {
   virtual void Drop_Arrived(Clock::time_point now) = 0;
 };
 
-struct Chip_Spec {
+struct Chip_Setup {
   std::string product = "Digital Oscilloscope Korvix";  // the USB product string
   bool high_speed = false;  // 512-byte bulk packets (an H type) instead of 64 (an R type)
   bool node_denied = false;  // its device node has no access rights (preload.h: No_File_Privileges)
@@ -82,9 +82,9 @@ class Bus {
   static Bus& Shared();
 
   // Plugs a chip in: it appears in sysfs and as /dev/bus/usb/001/NNN. Returns its id.
-  int Plug(const Chip_Spec& spec);
+  int Plug(const Chip_Setup& setup);
   // Pulls the cable: transfers in flight end with "no device", every later call on an open
-  // node fails with ENODEV, and the chip leaves sysfs. The same spec may be plugged again.
+  // node fails with ENODEV, and the chip leaves sysfs. The same setup may be plugged again.
   void Unplug(int id);
   // Unplugs every chip (a test's clean-up).
   void Unplug_All();
