@@ -197,9 +197,19 @@ def minimise_together(d):
     """A dialog and its owner are minimised and restored together."""
     d.main_ready()
     w = d.open_with_key(["ctrl+t"], "Trigger Settings")
-    d.run("xdotool", "windowminimize", hex(w))
+    # A request sent while the window manager still takes in the new dialog's hints may be
+    # dropped, as a user's first click would be: it is asked again every few seconds.
+    asked = [0.0]
+
+    def minimised():
+        if d.iconic(d.main):
+            return True
+        if time.monotonic() - asked[0] > 3:
+            d.run("xdotool", "windowminimize", hex(w))
+            asked[0] = time.monotonic()
+        return False
     try:
-        wait_for("the main window minimised with its dialog", lambda: d.iconic(d.main), limit=10)
+        wait_for("the main window minimised with its dialog", minimised)
     except Failure as f:
         raise Failure(f"{f}\n{d.describe()}")
     d.run("xdotool", "windowactivate", hex(d.main))
