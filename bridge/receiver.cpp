@@ -3,17 +3,22 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Transfers in flight, each of about 1 KB in whole packets: a transfer ends with the chip's
-// first short packet (its latency timer) or when full, so bytes come within milliseconds, and
-// the transfers behind it hold what the link brings in about a tenth of a second while this
-// thread waits to be scheduled.
-constexpr size_t Transfers = 32;
-constexpr size_t Transfer_Bytes = 1024;
+// Transfers in flight. A transfer ends with the chip's first short packet, which its latency
+// timer sends only while no full packet went out for that long, or when it is full: a steady
+// stream fills whole transfers. So each holds what the link brings in about Fill_Seconds at the
+// rate the last ones showed (one packet to Max_Transfer bytes), and its first byte waits no
+// longer than that. The transfers behind hold what comes while this thread waits to be
+// scheduled: at least 64 packets, and a quarter of a second at a steady rate.
+constexpr size_t Transfers = 64;
+constexpr size_t Max_Transfer = 4096;
+constexpr double Fill_Seconds = 0.004;
+constexpr auto Rate_Window = 20ms;
 // Bytes held before the transfers stop: the chip's buffer then fills and, under flow control,
 // holds the instrument back; without it, the chip reports the overrun. Nothing is dropped here.
 constexpr size_t Queue_Limit = 1 << 20;
@@ -28,7 +33,7 @@ constexpr uint8_t Line_Errors = 0x1E;  // overrun, parity, framing, break
 
 Receiver::Receiver(libusb_context* usb, libusb_device_handle* handle, unsigned char endpoint, size_t packet)
     : usb_(usb), handle_(handle), endpoint_(endpoint), packet_(std::max<size_t>(packet, 64)) {
-  const size_t size = std::max<size_t>(1, Transfer_Bytes / packet_) * packet_;
+  const size_t size = std::max<size_t>(1, Max_Transfer / packet_) * packet_;
   for (size_t i = 0; i < Transfers; ++i) {
     auto s = std::make_unique<Slot>();
     s->owner = this;
@@ -123,6 +128,8 @@ void Receiver::Take(const Slot& s) {
       break;
   }
   const size_t length = static_cast<size_t>(std::max(0, t->actual_length));
+  const size_t packets = (length + packet_ - 1) / packet_;
+  Measure_Rate(length - 2 * packets);
   for (size_t at = 0; at + 2 <= length; at += packet_) {
     const uint8_t* p = s.buffer.data() + at;
     modem_ = p[0] & Modem_Lines;
@@ -151,6 +158,23 @@ void Receiver::After_Trouble(std::unique_lock<std::mutex>& lock) {
   trouble_ = false;
 }
 
+void Receiver::Measure_Rate(size_t payload) {
+  const auto now = std::chrono::steady_clock::now();
+  window_bytes_ += payload;
+  const std::chrono::duration<double> elapsed = now - window_start_;
+  if (elapsed < Rate_Window) return;
+  rate_ = static_cast<double>(window_bytes_) / elapsed.count();
+  window_start_ = now;
+  window_bytes_ = 0;
+}
+
+// Whole packets for Fill_Seconds at the rate measured: at least one, at most Max_Transfer bytes.
+int Receiver::Transfer_Size() const {
+  const size_t payload = packet_ - 2;
+  const auto packets = static_cast<size_t>(std::ceil(rate_ * Fill_Seconds / static_cast<double>(payload)));
+  return static_cast<int>(std::clamp<size_t>(packets, 1, std::max<size_t>(1, Max_Transfer / packet_)) * packet_);
+}
+
 bool Receiver::Room_For_More() const {
   return queue_.size() + (flight_.size() + 1) * slots_.front()->buffer.size() <= Queue_Limit;
 }
@@ -160,6 +184,7 @@ void Receiver::Submit_Idle(std::unique_lock<std::mutex>& lock) {
     Slot* s = idle_.back();
     idle_.pop_back();
     s->asked = false;
+    s->transfer->length = Transfer_Size();
     flight_.push_back(s);
     lock.unlock();
     const int rc = libusb_submit_transfer(s->transfer);

@@ -6,6 +6,7 @@
 
 #include <libusb.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,8 @@ class Receiver {
   void Cancel_In_Flight(std::unique_lock<std::mutex>& lock);
   bool May_Run() const { return !stop_ && !stopped_ && !purging_ && !gone_ && !trouble_; }
   bool Room_For_More() const;
+  void Measure_Rate(size_t payload);
+  int Transfer_Size() const;
   void Wake();
   void Wait_Idle(std::unique_lock<std::mutex>& lock);
 
@@ -82,6 +85,9 @@ class Receiver {
   bool halted_ = false;   // ... with a stall: the halt is cleared first
   bool gone_ = false;
   int failures_ = 0;      // rounds that failed in a row
+  double rate_ = 0;  // bytes a second the link brought lately
+  std::chrono::steady_clock::time_point window_start_{};
+  size_t window_bytes_ = 0;
   bool status_seen_ = false;
   uint8_t modem_ = 0, line_errors_ = 0;
   std::thread thread_;
