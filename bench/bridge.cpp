@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "acquisition/d2xx.h"
+#include "busy_cores.h"
 #include "ftdi_chip.h"
 #include "preload.h"
 #include "uart_peers.h"
@@ -120,26 +121,6 @@ struct Open_Chip {
 
   int id = 0;
   FT_HANDLE handle = nullptr;
-};
-
-// Every core busy while it lives.
-class Busy_Cores {
- public:
-  Busy_Cores() {
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-      threads_.emplace_back([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-        }
-      });
-  }
-  ~Busy_Cores() {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
 };
 
 // The CPU time a thread of this process has used, found by its name.
@@ -257,7 +238,7 @@ void Busy(benchmark::State& state) {
   std::vector<uint8_t> buffer(1 << 20);
   Paced_Run all;
   {
-    Busy_Cores busy;
+    chip::Busy_Cores busy;
     for (auto _ : state) {
       const Paced_Run r = Poll_For_A_Second(chip, buffer);
       all.wall += r.wall;

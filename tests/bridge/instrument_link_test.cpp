@@ -11,6 +11,7 @@
 #include "acquisition/fpga_image.h"
 #include "acquisition/link_helpers.h"
 #include "platform/driver_lock.h"
+#include "busy_cores.h"
 #include "ftdi_chip.h"
 #include "main_window/link_fixture.h"
 #include "uart_peers.h"
@@ -181,26 +182,6 @@ TEST_F(Bridge_Link, ImageAndGeneratorProgramAreDecodedExactlyAtTheChipsPace) {
 
 // --- streaming --------------------------------------------------------------------------------
 
-// Every core busy while it runs.
-class Busy_Cores {
- public:
-  Busy_Cores() {
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-      threads_.emplace_back([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-        }
-      });
-  }
-  ~Busy_Cores() {
-    stop_ = true;
-    for (std::thread& t : threads_) t.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 // A minute of frames on the small-buffered chip under flow control while every core runs a busy
 // loop: however late the program reads, the chip holds the instrument back, so no byte is lost
 // and every packet checks.
@@ -209,7 +190,7 @@ TEST_F(Bridge_Link, FramesUnderFlowControlLoseNothingOnABusyMachine) {
   Connect_And_Run();
   const uint32_t frames = Frames_Good;
   {
-    Busy_Cores busy;
+    chip::Busy_Cores busy;
     Cycle_For(60s);
   }
   const chip::Chip_Record r = bus.Record(id);
