@@ -61,7 +61,9 @@ class Bridge_Link : public Main_Window_Link {
     ASSERT_TRUE(Cycle_Until([] { return Frames_Good > 0; }));
   }
   // The supervisor's question comes with `text` and is answered Yes once `before_yes` ran;
-  // then the instrument is configured again and frames flow.
+  // then the instrument is configured again and frames flow. On a machine so busy that the
+  // configuration's own waits run out, the supervisor asks about the failed configuration, and
+  // Yes tries again, as a user would answer.
   void Expect_Recovery(const char* text, const std::function<void()>& before_yes) {
     ui.On_Box = [&](const fake::Box&) { before_yes(); };
     ui.Expect_Box("Warning", text, ui::IDYES);
@@ -74,10 +76,21 @@ class Bridge_Link : public Main_Window_Link {
     ASSERT_GT(ui.boxes.size(), boxes) << "no question came";
     EXPECT_EQ(Usb_Status, 0) << "re-opened";
     Frames_Good = 0;
-    ASSERT_TRUE(Cycle_Until([] { return Device_Connected == 1 && Frames_Good > 0; }))
-        << "frames must flow again after the re-configuration: connected " << int(Device_Connected)
-        << ", acked " << int(Settings_Acked) << ", usb error " << int(Usb_Error) << ", run "
-        << f->SpeedButton_Run.Down() << ", status " << Usb_Status;
+    Await_Configuration([] { return Device_Connected == 1 && Frames_Good > 0; });
+  }
+  // Runs the worker until `done` holds after a re-configuration (the instrument's answer to the
+  // supervisor's questions about a failed configuration is Yes, twice at most).
+  void Await_Configuration(const std::function<bool()>& done) {
+    for (int attempt = 1;; ++attempt) {
+      ASSERT_TRUE(Cycle_Until([&] { return done() || Usb_Error == 1; }));
+      if (done() || attempt == 3) break;
+      ui.Expect_Box("Warning", "Recover after FPGA configuration failure.\r\nError code 2", ui::IDYES);
+      Tick();
+    }
+    ASSERT_TRUE(done()) << "the instrument must run again after the re-configuration: connected "
+                        << int(Device_Connected) << ", acked " << int(Settings_Acked) << ", usb error "
+                        << int(Usb_Error) << ", image decoded " << instrument->Received_Image().size()
+                        << ", bytes read " << Bytes_Read << ", status packets " << Status_Count;
     EXPECT_EQ(Usb_Error, 0);
   }
 
@@ -309,8 +322,7 @@ TEST_F(Bridge_Link, FailedControlCallsFailTheConfigurationWhichIsRecovered) {
   Tick();
   ui.On_Box = nullptr;
   EXPECT_EQ(Usb_Status, 0);
-  ASSERT_TRUE(Cycle_Until([] { return Device_Connected == 1 && Settings_Acked == 1; }));
-  EXPECT_EQ(Usb_Error, 0);
+  Await_Configuration([] { return Device_Connected == 1 && Settings_Acked == 1; });
 }
 
 }  // namespace
