@@ -172,7 +172,8 @@ void Latency(benchmark::State& state) {
   state.counters["median_ms"] = delays_ms[delays_ms.size() / 2];
   state.counters["p90_ms"] = delays_ms[delays_ms.size() * 9 / 10];
 }
-BENCHMARK(Latency)->Arg(1000)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Latency)->Arg(1000)->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
 
 void Unpaced(benchmark::State& state) {
   auto source = std::make_shared<chip::Byte_Source>();

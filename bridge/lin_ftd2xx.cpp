@@ -203,7 +203,8 @@ EXPORT FT_STATUS lin_FT_SetDataCharacteristics(FT_HANDLE h, UCHAR word_length, U
   if (stop_bits > 2 || parity > 4) return FT_INVALID_PARAMETER;
   return Control(h, [=](ftdi_context* ctx) {
     return ftdi_set_line_property(ctx, static_cast<ftdi_bits_type>(word_length),
-                                  static_cast<ftdi_stopbits_type>(stop_bits), static_cast<ftdi_parity_type>(parity));
+                                  static_cast<ftdi_stopbits_type>(stop_bits),
+                                  static_cast<ftdi_parity_type>(parity));
   });
 }
 

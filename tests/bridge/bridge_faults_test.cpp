@@ -72,14 +72,16 @@ TEST_F(Faults, PurgeLeavesNoStaleByteWithNoWait) {
 // source marks its bytes with the round (high bit) before each purge; after it, every byte is
 // of the new round and they follow each other.
 TEST_F(Faults, PurgeRacingTheStreamLetsNoOldByteThrough) {
-  std::atomic<uint8_t> round_mark{0};
-  auto source = std::make_shared<chip::Byte_Source>(
-      300000, UINT64_MAX, true, [&](uint64_t n) { return static_cast<uint8_t>(round_mark << 7 | n % 127); });
+  // The chip may still ask the source for bytes after the test's body: the mark outlives it.
+  auto round_mark = std::make_shared<std::atomic<uint8_t>>(0);
+  auto source = std::make_shared<chip::Byte_Source>(300000, UINT64_MAX, true, [round_mark](uint64_t n) {
+    return static_cast<uint8_t>(*round_mark << 7 | n % 127);
+  });
   Plug_And_Open(source);
   source->Start();
   for (int round = 1; round <= 20; ++round) {
     SCOPED_TRACE(round);
-    round_mark = round & 1;
+    *round_mark = round & 1;
     ASSERT_EQ(Usb_FT_Purge(Usb_Handle, FT_PURGE_RX), FT_OK);
     std::vector<uint8_t> received;
     ASSERT_TRUE(Wait_Until([&] {
@@ -132,7 +134,8 @@ TEST_F(Faults, TransmitterWaitsWhileCtsIsLow) {
 
   source->Set_Clear_To_Send(true);
   DWORD rest = 0;
-  ASSERT_EQ(Usb_FT_Write(Usb_Handle, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &rest), FT_OK);
+  const auto left = static_cast<DWORD>(bytes.size() - written);
+  ASSERT_EQ(Usb_FT_Write(Usb_Handle, bytes.data() + written, left, &rest), FT_OK);
   EXPECT_EQ(written + rest, bytes.size());
   EXPECT_TRUE(Wait_Until([&] { return source->Received() == bytes.size(); }));
 }

@@ -82,7 +82,8 @@ class Chip {
     sys_ = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(port);
     const Clock::time_point now = Clock::now();
     for (int i = 0; i < kind_.interfaces; ++i)
-      channels_.push_back(std::make_unique<Uart_Channel>(kind_, i == 0 ? setup.peer : setup.peer_b, now, &completed_));
+      channels_.push_back(
+          std::make_unique<Uart_Channel>(kind_, i == 0 ? setup.peer : setup.peer_b, now, &completed_));
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(On_Ioctl), this);
   }

@@ -348,7 +348,9 @@ bool Uart_Channel::Discard(unsigned long address) {
   return false;
 }
 
+// The cable is pulled: the URBs end, and nothing behind the UART is reached any more.
 void Uart_Channel::Unplug() {
+  peer_.reset();
   for (auto* list : {&in_, &out_}) {
     for (Urb& u : *list) {
       u.Finish(-ENODEV);
