@@ -50,7 +50,9 @@ function(korvix_test_folder name dir)
   else()
     korvix_precompile(${name} <gtest/gtest.h>)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name} ${env})
+  # The listing runs when the program is built, maybe at the lowest priority beside another
+  # tree's tests (scripts/test): its limit only catches a hang.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 PROPERTIES TIMEOUT 120 LABELS ${name} ${env})
   if(T_LABEL)
     # A second label for every discovered test, given once the discovery has listed them.
     set(extra ${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake)
