@@ -38,8 +38,6 @@ function(korvix_test_folder name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} korvix_test_support GTest::gtest_main GTest::gmock)
-  # Where the tests' own data files are, whatever the compiler makes of __FILE__.
-  target_compile_definitions(${name} PRIVATE KORVIX_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests")
   # One environment entry at most: the discovered tests' properties cannot carry a list.
   set(env)
   if(T_QT)

@@ -30,6 +30,7 @@
 #include "window_state/busy.h"
 #include "window_state/colors.h"
 #include "window_state/settings_globals.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -25,6 +25,7 @@
 #include "main_window/main_window_fixture.h"
 #include "main_window/panel/keyboard.h"
 #include "main_window/panel/supervisor.h"
+#include "test_paths.h"
 
 namespace {
 

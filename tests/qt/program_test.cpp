@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/shot_file.h"
+#include "test_paths.h"
 
 namespace {
 
