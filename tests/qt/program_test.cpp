@@ -53,10 +53,6 @@ class Program : public ::testing::Test {
   pid_t Start(std::vector<std::string> args = {}, const char* driver = nullptr, const std::string& display = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
-      setenv("HOME", dir_.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-      setenv("KORVIX_INI", Ini().c_str(), 1);
       if (display.empty()) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
       } else {
@@ -71,17 +67,25 @@ class Program : public ::testing::Test {
         setenv("KORVIX_D2XX", driver, 1);
       else
         unsetenv("KORVIX_D2XX");
-      // Started as if installed in the test's folder: what it writes beside itself (the
-      // generator program's listing) stays there.
-      std::string self = dir_ + "/korvix";
-      std::vector<char*> argv{self.data()};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(KORVIX_PROGRAM, argv.data());
-      _exit(127);
+      Exec_Program(args);
     }
     started_.push_back(pid);
     return pid;
+  }
+
+  // In a child: the program with the test's own folders and INI, started as if installed in the
+  // test's folder (what it writes beside itself, the generator program's listing, stays there).
+  [[noreturn]] void Exec_Program(std::vector<std::string> args) {
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("KORVIX_INI", Ini().c_str(), 1);
+    std::string self = dir_ + "/korvix";
+    std::vector<char*> argv{self.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(KORVIX_PROGRAM, argv.data());
+    _exit(127);
   }
 
   // The exit status, or -1 when the process did not end in time.
@@ -133,20 +137,11 @@ class Program : public ::testing::Test {
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
-      setenv("HOME", dir_.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-      setenv("KORVIX_INI", Ini().c_str(), 1);
       for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"}) unsetenv(name);
       dup2(out[1], 1);
       dup2(err[1], 2);
       for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-      std::string self = dir_ + "/korvix";
-      std::vector<char*> argv{self.data()};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(KORVIX_PROGRAM, argv.data());
-      _exit(127);
+      Exec_Program(args);
     }
     close(out[1]);
     close(err[1]);
