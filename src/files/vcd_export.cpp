@@ -60,29 +60,29 @@ std::string Encode_Vcd(const Frame_Record& r, const Trace_Set& traces, const Exp
   std::string out = Header(origin, scale, vars);
   out.reserve(out.size() + static_cast<size_t>(s.count) * (4 + 6 * vars.size()));
   std::vector<std::string> last(vars.size());
-  std::string changes;
+  std::string changes, value;
   for (int32_t i = 0; i < s.count; ++i) {
     changes.clear();
     for (size_t k = 0; k < vars.size(); ++k) {
       const Var& v = vars[k];
-      std::string value;
+      value.clear();
       if (v.analog) {
         const double volts = Signal_Volts(r, traces, s, *v.signal, i);
         if (std::isnan(volts)) continue;
-        value = "r" + Real_Text(volts) + " ";
+        value.append("r").append(Real_Text(volts)).append(" ");
       } else {
-        value = Signal_High(traces, *v.signal, i) ? "1" : "0";
+        value.append(Signal_High(traces, *v.signal, i) ? "1" : "0");
       }
       if (value == last[k]) continue;
       last[k] = value;
-      changes += value + v.code + "\n";
+      changes.append(value).append(v.code).append("\n");
     }
     if (i == 0) {
-      out += "#0\n$dumpvars\n" + changes + "$end\n";
+      out.append("#0\n$dumpvars\n").append(changes).append("$end\n");
     } else if (!changes.empty()) {
-      out += "#" + std::to_string(i * step) + "\n" + changes;
+      out.append("#").append(std::to_string(i * step)).append("\n").append(changes);
     }
   }
-  out += "#" + std::to_string(s.count * step) + "\n";
+  out.append("#").append(std::to_string(s.count * step)).append("\n");
   return out;
 }
