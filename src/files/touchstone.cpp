@@ -45,14 +45,17 @@ std::string Encode_Touchstone(const std::vector<Sweep_Row>& rows, double z0, con
   s += "# Hz S RI R " + z0_text + "\r\n";
   s.reserve(s.size() + rows.size() * 48);
   bool first = true;
-  double last_f = 0;
+  double last_f = 0;  // as written
   for (const Sweep_Row& row : rows) {
-    if (!std::isfinite(row.f_hz) || (!first && !(row.f_hz > last_f))) continue;
+    const std::string f = Number(row.f_hz, 12);
+    double written = 0;
+    std::from_chars(f.data(), f.data() + f.size(), written);
+    if (!std::isfinite(row.f_hz) || (!first && !(written > last_f))) continue;
     const Complex s11 = S11(row.value, z0);
     if (s11.Is_NaN()) continue;
-    s += Number(row.f_hz, 12) + " " + Number(s11.re, 9) + " " + Number(s11.im, 9) + "\r\n";
+    s += f + " " + Number(s11.re, 9) + " " + Number(s11.im, 9) + "\r\n";
     first = false;
-    last_f = row.f_hz;
+    last_f = written;
   }
   return s;
 }

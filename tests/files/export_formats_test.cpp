@@ -249,11 +249,15 @@ TEST_F(Export_Formats, TouchstoneCommentsNameTheProgramModelDateAndCalibrationIn
   ASSERT_EQ(t.error, "");
   EXPECT_EQ(t.comments[3], " Calibration: open/short/load, ???????.kvo");
 
-  // A sweep of no span: one frequency, so one point; the frequencies still rise.
-  Acq_Frame_Info.Set_Sweep_Span_mHz(0);
-  t = Read_Touchstone(Export("s1p", "still.s1p"));
-  EXPECT_EQ(t.error, "");
-  EXPECT_EQ(t.rows.size(), 1u);
+  // A sweep of no span, and one whose steps the written frequencies cannot tell apart: one
+  // point, so that the frequencies still rise.
+  for (const int64_t span_mhz : {0, 1}) {
+    Acq_Frame_Info.Set_Sweep_Start_mHz(1000000000000);  // 1 GHz
+    Acq_Frame_Info.Set_Sweep_Span_mHz(span_mhz);
+    t = Read_Touchstone(Export("s1p", "still.s1p"));
+    EXPECT_EQ(t.error, "") << span_mhz;
+    EXPECT_EQ(t.rows.size(), 1u) << span_mhz;
+  }
 }
 
 // ---- the network analyser's CSV -----------------------------------------------------------------
