@@ -28,9 +28,9 @@ int32_t Code_At(const Trace_Set& traces, const Export_Signal& signal, int64_t k)
 std::string Channel_Name(int ch) { return ch >= 0 && ch < Channel_Count ? Channel_Names[ch] : "?"; }
 
 int64_t Analog_Ratio(const Frame_Record& r) {
-  const int64_t digital = r.Digital_Period_Ps();
-  const int64_t ratio = digital != 0 ? r.Sample_Period_Ps() / digital : 1;
-  return std::max<int64_t>(ratio, 1);
+  // Periods that are not positive (a damaged record) give no ratio to divide by.
+  const int64_t analog = r.Sample_Period_Ps(), digital = r.Digital_Period_Ps();
+  return analog > 0 && digital > 0 ? std::max<int64_t>(analog / digital, 1) : 1;
 }
 
 Export_Signals Shown_Signals(const Frame_Record& r, int mask) {
@@ -50,6 +50,8 @@ Export_Signals Shown_Signals(const Frame_Record& r, int mask) {
     s.count = std::clamp(r.Digital_Count(), 0, Trace_Set::Length);
     s.ratio = Analog_Ratio(r);
   }
+  // A period no record has: the grid's end would not fit in 64 bits of picoseconds.
+  if (s.period_ps > std::numeric_limits<int64_t>::max() / (Trace_Set::Length + 1)) s.count = 0;
   return s;
 }
 

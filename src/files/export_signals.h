@@ -29,15 +29,16 @@ struct Export_Signals {
   bool Empty() const { return count <= 0 || period_ps <= 0 || (analog.empty() && logic.empty()); }
 };
 
-// Logic samples per analog sample: Sample_Period_Ps / Digital_Period_Ps, 1 when the digital
-// period is 0 or longer than the analog one. The text table carries an analog value on every
+// Logic samples per analog sample: Sample_Period_Ps / Digital_Period_Ps, 1 when a period is not
+// positive or the digital one is the longer. The text table carries an analog value on every
 // ratio-th line.
 int64_t Analog_Ratio(const Frame_Record& r);
 
 // The program's name of channel ch (0 A1 ... 5 D4).
 std::string Channel_Name(int ch);
 
-// The signals of the channels in `mask` (bit 0 A1 ... bit 5 D4) of the frame `r`.
+// The signals of the channels in `mask` (bit 0 A1 ... bit 5 D4) of the frame `r`; Empty() when
+// the frame holds none of them, or no sample period a record can have.
 Export_Signals Shown_Signals(const Frame_Record& r, int mask);
 
 // An analog signal's value at grid point i in volts; NaN where the trace holds no sample.

@@ -15,6 +15,7 @@
 #include "acquisition/global.h"
 #include "display/analyser_maths.h"
 #include "files/exports_fixture.h"
+#include "files/export_signals.h"
 #include "files/vcd_export.h"
 #include "platform/numbers.h"
 #include "platform/program_info.h"
@@ -138,6 +139,33 @@ TEST_F(Export_Formats, AnalogChannelsAloneKeepTheirRateAndThePeakDetectorGivesMi
   EXPECT_EQ(Float_At(zip["analog-1-4-1"], 0), 3.0f);
   const Tool_Output shown = Run_Tool("sigrok-cli -i " + Path("peak.sr") + " --show");
   EXPECT_NE(shown.text.find("- A1_MAX: analog"), std::string::npos) << shown.text;
+}
+
+// A record of a damaged or hostile file that still passed the loader's checks: periods no
+// instrument has. The text table still writes (an analog value on every line where the ratio
+// makes no sense); the sample exports write on the logic grid where it is sound, else say there
+// is nothing to write; nothing divides by a period or overflows with one.
+TEST_F(Export_Formats, PeriodsNoRecordHasCrashNothing) {
+  Mixed_Frame(*f);
+  const struct {
+    int64_t analog, digital, ratio;
+    bool samples;
+  } cases[] = {{INT64_MIN, -1, 1, false},
+               {-40000, 5000, 1, true},
+               {0, 0, 1, false},
+               {INT64_MAX, 5000, INT64_MAX / 5000, true},
+               {INT64_MAX, INT64_MAX, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.analog) + " / " + std::to_string(c.digital));
+    Acq_Frame_Info.Set_Sample_Period_Ps(c.analog);
+    Acq_Frame_Info.Set_Digital_Period_Ps(c.digital);
+    EXPECT_EQ(Analog_Ratio(Acq_Frame_Info), c.ratio);
+    EXPECT_EQ(Lines_Of(Export("txt", "table.txt")).size(), 5u + 32);
+    for (const char* format : {"sr", "vcd"})
+      EXPECT_EQ(Export_To_File(*f, format, Path("x")).status, c.samples ? Export_Status::Ok : Export_Status::No_Data)
+          << format;
+    fs::remove(Path("x"));
+  }
 }
 
 // ---- VCD -----------------------------------------------------------------------------------------
