@@ -107,9 +107,12 @@ const Format Formats[] = {
      Image, &TMFrm::Menu_Image},
 };
 
+// By name in any letter case ("sr", "SR").
 const Format* Find_Format(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   for (const Format& f : Formats)
-    if (name == f.name) return &f;
+    if (lower == f.name) return &f;
   return nullptr;
 }
 
@@ -141,7 +144,10 @@ std::string Export_Format_Names() {
   return names;
 }
 
-bool Export_Format_Known(const std::string& format) { return Find_Format(format) != nullptr; }
+std::string Export_Format_Named(const std::string& format) {
+  const Format* f = Find_Format(format);
+  return f ? f->name : "";
+}
 
 Export_Result Export_To_File(TMFrm& form, const std::string& format, const std::string& path) {
   const Format* f = Find_Format(format);

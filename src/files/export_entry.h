@@ -33,10 +33,11 @@ struct Export_Result {
 
 // The names of the formats, separated by ", ": "sr, vcd, s1p, csv, txt, png".
 std::string Export_Format_Names();
-// Whether `format` is one of them.
-bool Export_Format_Known(const std::string& format);
+// The name of the format called `format` in any letter case, as above ("SR" gives "sr"); empty
+// when there is no such format.
+std::string Export_Format_Named(const std::string& format);
 
-// Writes what is on show in `format` to `path`. Pauses the worker while it reads the frame. GUI
+// Writes what is on show in `format` (a name above, in any letter case) to `path`. Pauses the worker while it reads the frame. GUI
 // thread; sets no busy flag and shows no box: the caller reports the result.
 Export_Result Export_To_File(TMFrm& form, const std::string& format, const std::string& path);
 

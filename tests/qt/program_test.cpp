@@ -385,6 +385,10 @@ TEST_F(Program, ExportWritesEachFormatWithoutADisplayOrTheRunningWindow) {
         {"png", bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0}};
     EXPECT_TRUE(reads.at(c.format));
   }
+  // A format's name in capitals is the same format; the image too is drawn without a display.
+  const Run_Result capitals = Run_Without_Display({"--export", "PNG", dir_ + "/capitals.png", shot});
+  EXPECT_EQ(capitals.status, 0) << capitals.err;
+  EXPECT_EQ(Read_All(dir_ + "/capitals.png"), Read_All(out + "/shot.png"));
   const Tool_Output shown = Run_Tool("sigrok-cli -i " + out + "/shot.sr --show");
   EXPECT_NE(shown.text.find("Analog sample count: " + std::to_string(Shot_Points)), std::string::npos) << shown.text;
   EXPECT_EQ(Files_In(out), (std::vector<std::string>{"shot.png", "shot.sr", "shot.txt", "shot.vcd"}))

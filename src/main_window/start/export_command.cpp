@@ -60,10 +60,10 @@ Command_Line Read_Command_Line(int argc, char** argv) {
     c.action = Command_Line_Action::Wrong;
     if (argc != 5)
       c.error = "--export needs three arguments: FORMAT OUT IN.kvd";
-    else if (!Export_Format_Known(argv[2]))
+    else if (const std::string format = Export_Format_Named(argv[2]); format.empty())
       c.error = std::string("--export: unknown format \"") + argv[2] + "\" (formats: " + Export_Format_Names() + ")";
     else
-      c = {Command_Line_Action::Export, {argv[2], argv[3], argv[4]}, {}};
+      c = {Command_Line_Action::Export, {format, argv[3], argv[4]}, {}};
   }
   return c;
 }

@@ -6,7 +6,8 @@
 #include <string>
 
 struct Export_Command {
-  std::string format, out, in;
+  std::string format;  // a format's name, in lower case
+  std::string out, in;
 };
 
 enum class Command_Line_Action {
