@@ -317,19 +317,19 @@ std::string Kvd_Encode(bool with_background) {
 
 // ---- the commands ------------------------------------------------------------------------------
 
-void Load_Data_File(TMFrm& form, const std::string& path) {
+bool Load_Data_File(TMFrm& form, const std::string& path) {
   std::string file, reason;
   const Read_Status read = Read_Whole_File(path, file, Kvd_Max_File_Size, &reason);
   if (read == Read_Status::Absent || read == Read_Status::Failed) {
     Stop_Box(Open_Caption(), Read_Failure_Text(path, read, reason));
-    return;
+    return false;
   }
   Kvd_Layout layout;
   const Kvd_Status status = read == Read_Status::Too_Large ? Kvd_Status::Invalid_Format
                                                            : Kvd_Check(file, layout);
   if (status != Kvd_Status::Ok) {
     Stop_Box(Open_Caption(), Load_Error_Text(path, status));
-    return;
+    return false;
   }
 
   Frame_Record r;
@@ -373,6 +373,7 @@ void Load_Data_File(TMFrm& form, const std::string& path) {
   }
   Request_Spectra(r);
   Apply_Settings(form);
+  return true;
 }
 
 void Menu_Save_AsClick(TMFrm& form) {

@@ -27,10 +27,11 @@ void Load_Settings_File(TMFrm& form, const std::string& path);
 void Attach_Settings_File_Handlers(TMFrm& form);
 
 // Reads a data file into the frame record, traces and analyser arrays, then its settings file.
-void Load_Data_File(TMFrm& form, const std::string& path);
+// False when the data file was refused (its box said why): then nothing changed.
+bool Load_Data_File(TMFrm& form, const std::string& path);
 
-// Connects File > Save... and Open..., File > Export (Image, Text, CSV) and its six Row Binary
-// items to their handlers.
+// Connects File > Save... and Open..., File > Export (Image, Text, CSV, Session (sigrok), VCD,
+// Touchstone; export_entry.h) and its six Row Binary items to their handlers.
 void Attach_Data_File_Handlers(TMFrm& form);
 void Attach_Export_Handlers(TMFrm& form);
 void Attach_Raw_Export_Handlers(TMFrm& form);

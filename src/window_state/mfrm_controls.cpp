@@ -189,6 +189,9 @@ void TMFrm_Controls::Build_File_Menu() {
   Item(Menu_Export, Menu_Image, "Image...");
   Item(Menu_Export, Menu_Text, "Text...");
   Item(Menu_Export, Menu_CSV, "CSV...");
+  Item(Menu_Export, Menu_Sigrok, "Session (sigrok)...");
+  Item(Menu_Export, Menu_VCD, "VCD...");
+  Item(Menu_Export, Menu_Touchstone, "Touchstone...");
   Item(Menu_Export, Menu_Row_Binary, "Row Binary");
   Item(Menu_Row_Binary, Menu_EBin_A1, "A1...");
   Item(Menu_Row_Binary, Menu_EBin_A2, "A2...");

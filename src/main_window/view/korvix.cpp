@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMimeData>
 #include <QPixmap>
@@ -14,11 +15,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "main_window/dialogs/program_icon.h"
+#include "main_window/start/export_command.h"
 #include "main_window/start/korvix.h"
 #include "platform/close_signals.h"
 #include "platform/numbers.h"
@@ -107,11 +110,43 @@ void Use_Program_Icon() {
     QApplication::setWindowIcon(QIcon(icon));
 }
 
+// An export from the command line. The data formats need no Qt at all; the image needs Qt's text
+// drawing, which an application on the offscreen platform gives without opening a display.
+int Export_Without_Display(const Export_Command& command, int argc, char** argv) {
+  if (command.format != "png") return Run_Export_Command(command);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  qtb::Qt_Text_Shapes text_shapes;
+  Install_Text_Shapes(&text_shapes);
+  const int status = Run_Export_Command(command);
+  Install_Text_Shapes(nullptr);
+  return status;
+}
+
+// The command line's own work (--help, --export), done instead of the window: its exit status,
+// or nothing when the window is to start.
+std::optional<int> Run_Command_Line_Work(int argc, char** argv) {
+  const Command_Line line = Read_Command_Line(argc, argv);
+  if (line.action == Command_Line_Action::Window) return std::nullopt;
+  Init_Program_Info(argc, argv);
+  switch (line.action) {
+    case Command_Line_Action::Help:
+      std::fputs(Usage_Text(Program.name).c_str(), stdout);
+      return 0;
+    case Command_Line_Action::Export:
+      return Export_Without_Display(line.export_command, argc, argv);
+    default:
+      std::fprintf(stderr, "%s: %s (see %s --help)\n", Program.name.c_str(), line.error.c_str(), Program.name.c_str());
+      return 2;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First of all: a SIGTERM, SIGHUP or Ctrl+C from now on takes the window's close path once the
-  // window exists, instead of killing a program that is still starting.
+  if (const std::optional<int> status = Run_Command_Line_Work(argc, argv)) return *status;
+  // First of all for the window: a SIGTERM, SIGHUP or Ctrl+C from now on takes the window's close
+  // path once the window exists, instead of killing a program that is still starting.
   Install_Close_Signal_Handlers();
   Init_Program_Info(argc, argv);
 
