@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Two commits give two package versions, and apt upgrades the one to the other. In a clone of
-# the sources (with the working tree's changes committed on top) it builds the package, makes
-# another commit, and builds the package again in the same build folder without configuring it
-# again. The versions are 3.16+git<commit count>.<short hash>-1 of each commit, the second is
+# Two commits give two package versions, and apt upgrades the one to the other. In a git
+# repository of its own that holds the sources as they are (so the source checkout's history,
+# whole or shallow, does not matter) it builds the package, makes another commit, and builds the
+# package again in the same build folder without configuring it again. The versions are 3.16+git<commit count>.<short hash>-1 of each commit, the second is
 # the later in Debian's order, and apt, told that the first is installed, upgrades it to the
 # second (and calls the first "already the newest version"). apt only simulates: nothing is
 # installed. A build without git history says why its version is the plain one.
@@ -17,9 +17,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 clone=$scratch/clone build=$scratch/clone/build
 commit() { git -C "$clone" -c user.name=test -c user.email=test@localhost commit -q --allow-empty -m "$1"; }
 
-git clone -q "$source" "$clone"
+mkdir "$clone"
 (cd "$source" && git ls-files -z -co --exclude-standard) |
   (cd "$source" && xargs -0 cp --parents -t "$clone" 2>/dev/null) || true
+git -C "$clone" init -q
 git -C "$clone" add -A
 commit "the sources under test"
 
