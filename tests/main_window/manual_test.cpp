@@ -273,24 +273,40 @@ INSTANTIATE_TEST_SUITE_P(Manuals, Manual_Keyboard,
                                            Manual_Of{"vynard_mini", 53}),
                          [](const auto& info) { return std::string(info.param.list); });
 
-// What the program adds under the supervisor's and the driver's texts, each line up to the path
-// or the number it names: the FPGA image refused or missing, and an instrument this user may
-// not open.
-std::string Added_Lines_Up_To_Their_Paths(bool russian) {
+// What the program adds under the supervisor's and the driver's texts: the FPGA image refused,
+// named but missing, or only the placeholder (its folder missing too), and each reason why this
+// user may not open an attached instrument. A line that is a path or a command stands for
+// itself; a refused length is cut at its number.
+std::string Added_Lines_Without_Paths(bool russian) {
   Lang_Russian = russian;
-  const auto up_to_last_space = [](const std::string& line) { return line.substr(0, line.rfind(' ') + 1); };
+  std::vector<std::string> texts;
+  {
+    Fpga_Places places;
+    Fpga_Places::Write(places.User_Path(), std::vector<uint8_t>(12));
+    Take_FPGA_Image();
+    texts.push_back(FPGA_Failure_Note());
+    setenv("KORVIX_FPGA_IMAGE", (places.Folder() / "none.bin").c_str(), 1);
+    Take_FPGA_Image();
+    texts.push_back(FPGA_Failure_Note());
+    unsetenv("KORVIX_FPGA_IMAGE");
+    std::filesystem::remove_all(places.Folder() / "data");
+    Take_FPGA_Image();
+    Note_Placeholder_Not_Started();
+    texts.push_back(FPGA_Failure_Note());
+    Forget_FPGA_Failure_Note();
+  }
+  for (const Access_Refusal refusal :
+       {Access_Refusal::No_Rule, Access_Refusal::Not_Plugged_In_Again, Access_Refusal::Not_In_Group,
+        Access_Refusal::Group_Not_In_Session, Access_Refusal::Refused_Anyway}) {
+    texts.push_back(Device_Access_Text({refusal, "/dev/bus/usb/001/002", "/x/60-korvix.rules", "plugdev", false}));
+    texts.push_back(Device_Access_Text({refusal, "/dev/bus/usb/001/002", "", "plugdev", false}));
+  }
   std::string lines;
-  Fpga_Places places;
-  Fpga_Places::Write(places.User_Path(), std::vector<uint8_t>(12));
-  Take_FPGA_Image();
-  for (const std::string& line : Lines_Of(FPGA_Failure_Note()))
-    if (line.rfind(places.User_Path(), 0) != 0) lines += line.substr(0, line.find("12")) + "\r\n";
-  Forget_FPGA_Failure_Note();
-  Note_Placeholder_Not_Started();
-  lines += up_to_last_space(Lines_Of(FPGA_Failure_Note()).back()) + "\r\n";
-  Forget_FPGA_Failure_Note();
-  const std::string access = Device_Access_Text();
-  lines += access.substr(0, access.find("sudo"));
+  for (const std::string& text : texts)
+    for (const std::string& line : Lines_Of(text)) {
+      if (line.empty() || line[0] == '/' || line.starts_with("sudo ") || line.starts_with("mkdir ")) continue;
+      lines += line.substr(0, line.find("12")) + "\r\n";
+    }
   Lang_Russian = false;
   return lines;
 }
@@ -313,7 +329,7 @@ TEST_F(Manual, EveryMessageOfTheLinkSupervisorIsInTheTroubleshootingChapter) {
       for (const int32_t code : {1, 2, 3, Usb_No_Library, Ft_Entries[0].error_code}) Usb_Error_Message(code);
     }
     shown.insert(shown.end(), boxes.texts.begin(), boxes.texts.end());
-    shown.push_back(Added_Lines_Up_To_Their_Paths(russian));
+    shown.push_back(Added_Lines_Without_Paths(russian));
     for (const std::string& message : shown)
       for (std::string line : Lines_Of(message)) {
         // The missing entry point's name stands for every one of them.

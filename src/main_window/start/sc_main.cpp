@@ -141,6 +141,9 @@ void TMFrm::Deferred_Start() {
   if (Usb_Status == 0) {
     Device_Init_Req = 1;
     Apply_Settings(*this);
+  } else {
+    // Without an instrument the start is silent; one that is there but refused is explained now.
+    Usb_Report_Refused_Device(Usb_Status);
   }
   Open_Command_Line_File();
   Reload_Analyser_Calibrations();
