@@ -104,12 +104,14 @@ void Add_Links(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages,
 void Add_Navigation(const QString& from, const QString& to, const std::vector<Outline_Entry>& outline,
                     const std::vector<Link_Area>& links) {
   try {
+    // qpdf keeps the names it is given while it reads and writes: they live as long.
+    const QByteArray from_name = from.toLocal8Bit(), to_name = to.toLocal8Bit();
     QPDF pdf;
-    pdf.processFile(from.toLocal8Bit().constData());
+    pdf.processFile(from_name.constData());
     const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     Add_Outline(pdf, pages, outline);
     Add_Links(pdf, pages, links);
-    QPDFWriter writer(pdf, to.toLocal8Bit().constData());
+    QPDFWriter writer(pdf, to_name.constData());
     writer.write();
   } catch (const std::exception& e) {
     throw Failure(QString("the outline and the links could not be added: %1").arg(e.what()).toStdString());
