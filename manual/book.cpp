@@ -116,8 +116,8 @@ void Style_Characters(QTextDocument& doc) {
   }
 }
 
-// Headings with room above, chapters from a new page; code on grey with its lines kept whole;
-// pictures and their captions centred.
+// Headings with room above, chapters from a new page; code with its lines kept whole (its grey
+// is drawn under it, see Code_Areas); pictures and their captions centred.
 void Style_Blocks(QTextDocument& doc) {
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     QTextBlockFormat f = b.blockFormat();
@@ -127,9 +127,7 @@ void Style_Blocks(QTextDocument& doc) {
       if (level == 1) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     } else if (Is_Code(b)) {
       f.setNonBreakableLines(true);
-      f.setBackground(Code_Background);
-      // Room below each line for its underscores: the next line's grey would cover them.
-      f.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
+      f.setLineHeight(115, QTextBlockFormat::ProportionalHeight);  // room for the underscores
       f.setLeftMargin(f.leftMargin() + Px(4));
       const bool first = !Is_Code(b.previous()), last = !Is_Code(b.next());
       f.setTopMargin(Px(first ? 4 : 0));
@@ -241,7 +239,6 @@ void Fill_Front_Matter(QTextDocument& doc, const QString& title, const QString& 
   };
   QTextBlockFormat bf;
   QTextCharFormat cf;
-  bf.setTopMargin(Px(150));
   cf.setFont(Font(false, 30, true));
   put(title, bf, cf);
   bf.setTopMargin(Px(10));
@@ -534,6 +531,34 @@ std::vector<Link_Area> Book::Links() const {
 
 int Book::Page_Count() const { return doc_->pageCount(); }
 
+namespace {
+
+// The grey under each code block, a rectangle for each page it runs on: drawn before the text,
+// as one area, since a line's grey drawn by Qt would cover the underscores of the line above.
+std::vector<std::pair<int, QRectF>> Code_Areas(const QTextDocument& doc) {
+  std::vector<std::pair<int, QRectF>> areas;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    if (!Is_Code(b)) continue;
+    const bool first = !Is_Code(b.previous());
+    const double left = Margin + Text_Width - Line_Width(b) - Px(3);
+    for (int i = 0; i < b.layout()->lineCount(); ++i) {
+      const QRectF line = Line_Rect(b, b.layout()->lineAt(i));
+      const int page = Place_Of(line.top() + 0.5).page;
+      const QRectF r(left, line.top() - (first && i == 0 ? Px(2) : 0), Margin + Text_Width - left,
+                     line.height() + Px(2));
+      if (!first || i > 0)
+        if (!areas.empty() && areas.back().first == page) {
+          areas.back().second |= r;
+          continue;
+        }
+      areas.emplace_back(page, r);
+    }
+  }
+  return areas;
+}
+
+}  // namespace
+
 QString Book::Running_Header(int page, const std::vector<Place>& headings) const {
   QString chapter = source_.Words().contents;
   for (size_t i = 0; i < headings.size(); ++i) {
@@ -549,6 +574,7 @@ void Book::Print(QPdfWriter& pdf) const {
   QPainter p(&pdf);
   const auto headings = Heading_Places();
   const QFont small = Font(false, Small_Size);
+  const auto code = Code_Areas(*doc_);
   for (int page = 0; page < Page_Count(); ++page) {
     if (page) pdf.newPage();
     p.save();
@@ -556,6 +582,8 @@ void Book::Print(QPdfWriter& pdf) const {
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = QRectF(0, page * Page_Height, Page_Width, Page_Height);
     p.setClipRect(ctx.clip);
+    for (const auto& [on, area] : code)
+      if (on == page) p.fillRect(area, Code_Background);
     doc_->documentLayout()->draw(&p, ctx);
     p.restore();
     if (page == 0) continue;
