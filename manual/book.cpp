@@ -376,15 +376,28 @@ size_t Run_Start(const std::vector<Block_Lines>& blocks, size_t i) {
   return i;
 }
 
-// The page of a table's first row after its head.
-int Table_Body_Page(const QTextTable& table) {
-  const QTextBlock first = table.cellAt(1, 0).firstCursorPosition().block();
-  return Place_Of(Line_Rect(first, first.layout()->lineAt(0)).top() + 0.5).page;
+// The page of each row of a table.
+std::vector<int> Row_Pages(const QTextTable& table) {
+  std::vector<int> pages;
+  for (int row = 0; row < table.rows(); ++row) {
+    const QTextBlock first = table.cellAt(row, 0).firstCursorPosition().block();
+    pages.push_back(Place_Of(Line_Rect(first, first.layout()->lineAt(0)).top() + 0.5).page);
+  }
+  return pages;
+}
+
+// A table whose head stands on another page than its first row, or whose last page holds a
+// single row.
+bool Table_Split_Badly(const QTextTable& table) {
+  const std::vector<int> pages = Row_Pages(table);
+  if (pages.size() < 2) return false;
+  return pages[1] > pages[0] ||
+         (pages.back() > pages[1] && std::count(pages.begin(), pages.end(), pages.back()) == 1);
 }
 
 // The first block, from `from` on, that a page break before it would keep from a bad place: a
-// heading, a picture or an introduction away from what follows it; a short code block, or a
-// table's head, split from the rest; a paragraph that leaves one line alone on a page; a page
+// heading, a picture or an introduction away from what follows it; a short code block split; a
+// table's head away from its rows, or its last row alone on a page; a paragraph that leaves one line alone on a page; a page
 // that holds a single line. Returns the index of the block to break before, or -1.
 long First_Fault(const std::vector<Block_Lines>& blocks, size_t from) {
   for (size_t i = from; i < blocks.size(); ++i) {
@@ -393,8 +406,8 @@ long First_Fault(const std::vector<Block_Lines>& blocks, size_t from) {
     const QTextTable* table = Table_Of(b.block);
     size_t fault = blocks.size();
     if (next && Keeps_With_Next(b.block) && blocks[i + 1].First() > b.Last()) fault = i;
-    if (table && table->rows() > 1 && table->cellAt(b.block.position()).row() == 0 &&
-        table->cellAt(b.block.position()).column() == 0 && Table_Body_Page(*table) > b.First())
+    if (table && table->cellAt(b.block.position()).row() == 0 &&
+        table->cellAt(b.block.position()).column() == 0 && Table_Split_Badly(*table))
       fault = i;
     if (Is_Code(b.block) && (i == 0 || !Is_Code(blocks[i - 1].block))) {
       size_t end = i;
