@@ -100,13 +100,10 @@ std::string English_Key_Names(const std::string& chord) {
   static const std::map<std::string, std::string> names = {
       {"Пробел", "Space"}, {"Влево", "Left"}, {"Вправо", "Right"}, {"Вверх", "Up"}, {"Вниз", "Down"}};
   std::string out;
-  size_t from = 0;
-  for (size_t plus; from <= chord.size(); from = plus + 1) {
-    plus = chord.find('+', from);
-    if (plus == std::string::npos) plus = chord.size();
-    const std::string part = chord.substr(from, plus - from);
+  std::istringstream parts(chord);
+  for (std::string part; std::getline(parts, part, '+');) {
     const auto it = names.find(part);
-    out += (out.empty() && from == 0 ? "" : "+") + (it == names.end() ? part : it->second);
+    out += (out.empty() ? "" : "+") + (it == names.end() ? part : it->second);
   }
   return out;
 }
