@@ -342,7 +342,9 @@ TEST_F(Manual, TheTableOfModelsIsWhatTheInterfaceOfEachModelShows) {
         const auto mark = [](bool yes) { return std::string(yes ? "✓" : "—"); };
         EXPECT_EQ(cells[1].rfind(a1_largest + " .. ", 0), 0u) << cells[1];
         EXPECT_EQ(cells[1].find("AC") != std::string::npos, !f->SpeedButton_AC_A1.Enabled()) << cells[1];
-        if (!a2) EXPECT_EQ(cells[2], "—");
+        if (!a2) {
+          EXPECT_EQ(cells[2], "—");
+        }
         EXPECT_EQ(cells[2].find(w.input) != std::string::npos, a2_input) << cells[2];
         EXPECT_EQ(cells[2].find(w.generator) != std::string::npos, a2_generator) << cells[2];
         EXPECT_EQ(cells[3], mark(Shown(f->Menu_CH_D1) && Shown(f->Menu_CH_D4)));
