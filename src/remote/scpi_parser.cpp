@@ -63,6 +63,7 @@ class Reader {
   }
   // A character where something else was due.
   bool Unexpected(Scpi_Unit& u, const char* what) {
+    if (At_End()) return Fail(u, Scpi_Syntax_Error, std::string("the line ends ") + what);
     const char c = Peek();
     const auto b = static_cast<unsigned char>(c);
     const int code = b < 0x20 || b >= 0x7F ? Scpi_Invalid_Character : Scpi_Syntax_Error;
