@@ -201,6 +201,9 @@ void Tcp_Server::Accept(int listen_fd) {
       }
       return;
     }
+    // A client that closes and connects again at once: its end may wait to be read behind
+    // the new connection. Catch up with it before judging the new one.
+    if (client_.fd >= 0 && in_handler_ == 0 && !client_.eof) Read_Client();
     if (client_.fd < 0 && in_handler_ == 0 && !disconnect_pending_) Take_Client(fd);
     else Drain(fd, config_.refusal);
   }

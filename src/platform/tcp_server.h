@@ -3,7 +3,9 @@
 // It never blocks: every socket is non-blocking, it reads at most one chunk a turn and only
 // while its handler wants input, and it queues what it sends, writing as the client takes it.
 // Whatever a client does, the server's memory stays bounded by what its handler keeps:
-//  - a connection that comes while a client is served gets the refusal line and is closed;
+//  - a connection that comes while a client is served gets the refusal line and is closed (the
+//    server first reads what the client has sent, so that one that closed and came again at
+//    once is not refused);
 //  - a client that keeps the server waiting on it longer than the time-out (nothing sent since
 //    it connected, a message begun and not finished, or output it does not take) gets the
 //    time-out line (when it can still take it) and is closed. A client that has finished what

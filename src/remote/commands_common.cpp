@@ -10,6 +10,7 @@
 #include "acquisition/services.h"
 #include "files/services.h"
 #include "remote/commands.h"
+#include "remote/shown_frame.h"
 #include "window_state/busy.h"
 #include "window_state/device_types.h"
 #include "window_state/mfrm.h"
@@ -145,32 +146,37 @@ Scpi_Reply Rst(const Scpi_Call& call) {
 
 enum class Operations { Pending, Complete, No_Instrument, Not_Acknowledged };
 
-// Whether what was asked of the instrument is done: the settings sent and acknowledged, a
-// single shot taken, and the frame on show drawn.
+// Whether what was asked of the instrument is done: the settings sent and acknowledged, and a
+// single shot taken.
 Operations Operations_State() {
   if (Usb_Handle.load() == nullptr) return Operations::No_Instrument;
   if (Form().SpeedButton_Sngl.Down()) return Operations::Pending;
-  if (Settings_Changed || Send_AWG_Req || Device_Init_Req || Redraw_Req || !Device_Connected)
-    return Operations::Pending;
+  if (Settings_Changed || Send_AWG_Req || Device_Init_Req || !Device_Connected) return Operations::Pending;
   const uint32_t taken = Settings_Requests_Taken.load();
   if (static_cast<int32_t>(taken - Settings_Requests_Ended.load()) > 0) return Operations::Pending;
   if (static_cast<int32_t>(taken - Settings_Requests_Acked.load()) > 0) return Operations::Not_Acknowledged;
   return Operations::Complete;
 }
 
-// Waits until the operations are complete; then `done` (the *OPC? answer, or nothing for *WAI).
+// Waits until the operations are complete and the frame on show has been drawn since (no redraw
+// pending, or one done after they were complete), so that what a query reads next is what they
+// brought; then `done` (the *OPC? answer, or nothing for *WAI).
 Scpi_Reply Wait_For_Operations(std::optional<std::string> done) {
-  return Scpi_Reply::Wait([done]() -> std::optional<Scpi_Reply> {
+  return Scpi_Reply::Wait([done, complete_at = std::optional<uint64_t>()]() mutable -> std::optional<Scpi_Reply> {
     Scpi_Reply r;
     r.answer = done;
-    switch (Operations_State()) {
-      case Operations::Pending: return std::nullopt;
-      case Operations::Complete: break;
-      case Operations::No_Instrument: r.error = {Scpi_Hardware_Missing, "no instrument is connected"}; break;
-      case Operations::Not_Acknowledged:
-        r.error = {Scpi_Hardware_Error, "the instrument did not acknowledge the settings"};
-        break;
+    if (!complete_at) {
+      switch (Operations_State()) {
+        case Operations::Pending: return std::nullopt;
+        case Operations::Complete: break;
+        case Operations::No_Instrument: r.error = {Scpi_Hardware_Missing, "no instrument is connected"}; return r;
+        case Operations::Not_Acknowledged:
+          r.error = {Scpi_Hardware_Error, "the instrument did not acknowledge the settings"};
+          return r;
+      }
+      complete_at = Redraws_Shown();
     }
+    if (Redraw_Req && Redraws_Shown() == *complete_at) return std::nullopt;
     return r;
   });
 }

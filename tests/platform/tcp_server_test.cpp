@@ -149,10 +149,11 @@ TEST_F(Tcp_Server_Test, TalksToOneClientAtATimeAndRefusesTheNext) {
   close(second);
   EXPECT_EQ(handler.connects, 1);
 
+  // Closed and come again at once, before the server has seen the close: served, not refused.
   close(first);
-  ASSERT_TRUE(Run_Until([&] { return handler.disconnects == 1; }));
   const int third = Connect();
   ASSERT_TRUE(Run_Until([&] { return handler.connects == 2; }));
+  EXPECT_EQ(handler.disconnects, 1);
   ASSERT_EQ(send(third, "again\n", 6, 0), 6);
   EXPECT_EQ(Read_Line(third), "got again\n");
   close(third);
