@@ -28,6 +28,7 @@
 #include "remote/commands.h"
 #include "remote/remote_control.h"
 #include "remote/shown_frame.h"
+#include "support/loopback.h"
 #include "support/recording_canvas.h"
 #include "window_state/settings_globals.h"
 
@@ -409,18 +410,7 @@ class Remote_Menu : public Remote_Link {
     Use_Remote_Io_Loop(&loop);
     Remote_Port = 0;  // a port the system picks
   }
-  int Connect_Client() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port_));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd);
-      return -1;
-    }
-    return fd;
-  }
+  int Connect_Client() { return Connect_Loopback(port_); }
   std::string Line(int fd) {
     std::string got;
     for (int i = 0; i < 20000; ++i) {

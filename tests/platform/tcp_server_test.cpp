@@ -4,9 +4,7 @@
 #include "platform/tcp_server.h"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 #include <dirent.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "platform/io_loop.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -78,19 +77,7 @@ class Tcp_Server_Test : public ::testing::Test {
     return true;
   }
 
-  int Connect() { return Connect_To(server.Port()); }
-  static int Connect_To(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(fd);
-      return -1;
-    }
-    return fd;
-  }
+  int Connect() { return Connect_Loopback(server.Port()); }
 
   // What the peer of `fd` has sent until it closed (the loop turning meanwhile).
   std::string Read_To_End(int fd) {
@@ -265,7 +252,7 @@ TEST_F(Tcp_Server_Test, StopsListeningAndSaysWhyItCannot) {
 
   server.Stop();
   EXPECT_FALSE(server.Listening());
-  EXPECT_EQ(Connect_To(port), -1);
+  EXPECT_EQ(Connect_Loopback(port), -1);
 }
 
 }  // namespace

@@ -7,30 +7,12 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
-import time
 
-WAIT = 60  # seconds: only catches a hang (a loaded machine under the sanitizers is slow)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, probe, limit=WAIT, step=0.05):
-    end = time.monotonic() + limit
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(step)
+# The polls and checks of the desktop tests: generous limits that only catch a hang.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+from desktop import WAIT, Failure, check, wait_for  # noqa: E402,F401
 
 
 class Program:
