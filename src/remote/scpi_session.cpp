@@ -170,7 +170,7 @@ bool Scpi_Session::Take_Line(std::string& line) {
 }
 
 void Scpi_Session::Start_Line(std::string_view text) {
-  line_.emplace();
+  line_ = Line();
   line_->units = Parse_Program_Message(text);
   path_.clear();  // each line starts at the root
 }
