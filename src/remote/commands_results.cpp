@@ -104,7 +104,7 @@ std::optional<Channel> Spectrum_Channel(const Scpi_Call& call, Scpi_Reply& faile
   }
   const Frame_Record& r = Shown_Record();
   if ((*ch == 0 ? r.FFT_Status_A1() : r.FFT_Status_A2()) != 1) {
-    failed = Not_Measured(Scpi_Settings_Conflict, "no spectrum of " + Source_Name(*ch) + " (Tools > FFT)");
+    failed = Not_Measured(Scpi_Settings_Conflict, "no spectrum of " + Source_Name(*ch) + " (Tools > Spectrum Analyser)");
     return std::nullopt;
   }
   return static_cast<Channel>(*ch);
@@ -264,7 +264,7 @@ Scpi_Reply Spectrum_Data(const Scpi_Call& call) {
   return With_Shown_Data([](const Shown_Data& d) {
     if (!d.spectrum_shown) {
       Scpi_Reply r = Scpi_Reply::Answer(Scpi_Block({}));
-      r.error = {Scpi_Settings_Conflict, "no spectrum on show (Tools > FFT)"};
+      r.error = {Scpi_Settings_Conflict, "no spectrum on show (Tools > Spectrum Analyser)"};
       return r;
     }
     std::string bytes;
@@ -283,7 +283,7 @@ Scpi_Reply Sweep_Data(const Scpi_Call& call) {
     const Frame_Record& r = d.record;
     if (r.Analyser_Kind() == 0) {
       Scpi_Reply reply = Scpi_Reply::Answer(Scpi_Block({}));
-      reply.error = {Scpi_Settings_Conflict, "no analyser sweep on show (Tools > Network or Antenna Analyzer)"};
+      reply.error = {Scpi_Settings_Conflict, "no analyser sweep on show (Tools > Freq. Response Analyzer or Antenna Analyzer)"};
       return reply;
     }
     // The points' frequencies as the analyser's readouts and its CSV export take them.
