@@ -24,7 +24,8 @@ void Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini);
 // and spectrum restart, Apply_Settings).
 void Load_Settings_File(TMFrm& form, const std::string& path);
 // The defaults: Keep_Default_Settings takes the settings a settings file holds as they are when
-// the main window's constructor has given them their defaults (before the program INI is read);
+// the main window's constructor has given them their defaults (before the program INI is read;
+// once: every main window starts from the same defaults);
 // Load_Default_Settings brings the whole system back onto them as loading a settings file does.
 // What no settings file holds (calibrations, the model, the language, colours, window places,
 // whether acquisition or the generator runs) is left as it is.

@@ -228,6 +228,8 @@ bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
 }
 
 void Keep_Default_Settings(TMFrm& form) {
+  // Every main window starts from the same defaults: the first one's serve for all.
+  if (!Default_Settings.empty()) return;
   Ini_Store store;
   Write_Store(form, store, false);
   Default_Settings = store.Text();
