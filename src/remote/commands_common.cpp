@@ -139,6 +139,7 @@ Scpi_Reply Rst(const Scpi_Call& call) {
   if (auto busy = Refused_While_Busy()) return *busy;
   Busy_Bracket busy;
   Load_Default_Settings(Form());
+  Reset_Connection_State();  // the waveform source too
   return Scpi_Reply::Done();
 }
 

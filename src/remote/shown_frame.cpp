@@ -73,6 +73,9 @@ const Frame_Record& Shown_Record() { return Record; }
 
 void Ask_For_Shown_Data() {
   Asked = true;
+  // While acquisition runs, the next frame's redraw comes anyway (or the supervisor's, once a
+  // second, when no frame comes): a redraw of its own would only add to the display's work.
+  if (Acq_Run) return;
   Redraw_Req = 1;
   Wake_Event_Set(Thread_Wake_Event);
 }

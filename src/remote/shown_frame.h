@@ -34,7 +34,8 @@ void Remote_Frame_Shown();
 uint64_t Redraws_Shown();
 // The frame record of the last redraw.
 const Frame_Record& Shown_Record();
-// Asks for the data of the frame on show: the next redraw takes them (one is requested).
+// Asks for the data of the frame on show: the next redraw takes them (one is requested while
+// acquisition is stopped; while it runs, the next frame's redraw takes them).
 void Ask_For_Shown_Data();
 // The data the last asked-for redraw took.
 const Shown_Data& Shown_Data_Taken();
