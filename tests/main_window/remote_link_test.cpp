@@ -297,9 +297,9 @@ TEST_F(Remote_Link, OpcAnswersOnceTheInstrumentHasAcknowledgedTheSettings) {
 TEST_F(Remote_Link, ResetPutsTheDefaultSettingsBackAndKeepsTheCalibration) {
   Freq_Clbr = 123;
   Zero_Clbr_Block.bytes[5] = 77;
-  EXPECT_EQ(Ask(":TIM:SCAL 20e-3;:CHAN1:PROB 10;:DIG1:DISP ON;:TRIG:SLOP NEG;:SOUR:VOLT 0.7"), "");
+  EXPECT_EQ(Ask(":TIM:SCAL 20e-3;:CHAN1:PROB 10;:DIG1:DISP ON;:TRIG:SLOP NEG;:SOUR:VOLT 0.7;:WAV:SOUR DIG2"), "");
   ASSERT_TRUE(Errors().empty());
-  EXPECT_EQ(Ask("*RST;:TIM:SCAL?;:CHAN1:PROB?;:DIG1:DISP?;:TRIG:SLOP?;:SOUR:VOLT?"), "0.001;1;0;POS;2");
+  EXPECT_EQ(Ask("*RST;:TIM:SCAL?;:CHAN1:PROB?;:DIG1:DISP?;:TRIG:SLOP?;:SOUR:VOLT?;:WAV:SOUR?"), "0.001;1;0;POS;2;CHAN1");
   EXPECT_TRUE(f->SpeedButton_1mS.Down());
   EXPECT_TRUE(f->Menu_A1_x1.Checked());
   EXPECT_EQ(Gen_Ampl, 2000);
