@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/language.h"
+
 namespace {
 
 constexpr int Listen_Backlog = 16;
@@ -71,6 +73,21 @@ int Open_Listener(const std::string& ip, int port) {
 // What cannot be had on this machine at all (no IPv6, say), as opposed to a port in use.
 bool Address_Unavailable(int err) {
   return err == EADDRNOTAVAIL || err == EAFNOSUPPORT || err == EPROTONOSUPPORT;
+}
+
+// Why an address could not be listened on, in the program's language.
+std::string Listen_Error_Text(int err) {
+  const bool ru = Lang_Russian != 0;
+  switch (err) {
+    case EADDRINUSE: return ru ? "порт занят другой программой" : "the port is in use by another program";
+    case EACCES:
+    case EPERM:
+      return ru ? "нет прав (порты ниже 1024 доступны только администратору)"
+                : "not permitted (ports below 1024 are the administrator's)";
+    case EADDRNOTAVAIL: return ru ? "на этом компьютере нет такого адреса" : "this computer has no such address";
+    case EINVAL: return ru ? "это не числовой IP-адрес" : "not a numeric IP address";
+    default: return std::strerror(err);
+  }
 }
 
 // Writes what the socket takes now; the rest is dropped.
@@ -139,8 +156,8 @@ bool Tcp_Server::Listen(const Tcp_Server_Config& config, std::string& error) {
     if (failed != 0) {
       for (const Listener& l : opened) close(l.fd);
       if (failed == EADDRINUSE && config.port == 0 && !opened.empty()) continue;
-      error = (failed_ip.empty() ? std::string("no address") : failed_ip + ":" + std::to_string(port)) +
-              ": " + (failed == EINVAL ? std::string("not a numeric IP address") : std::strerror(failed));
+      error = (failed_ip.empty() ? std::string("-") : failed_ip + ":" + std::to_string(port)) + ": " +
+              Listen_Error_Text(failed);
       return false;
     }
     for (Listener& l : opened) {
@@ -152,7 +169,7 @@ bool Tcp_Server::Listen(const Tcp_Server_Config& config, std::string& error) {
     port_ = port;
     return true;
   }
-  error = "no free port";
+  error = Lang_Russian ? "нет свободного порта" : "no free port";
   return false;
 }
 

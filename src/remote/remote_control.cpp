@@ -124,7 +124,7 @@ void Show_State(TMFrm& form) {
 bool Start(TMFrm& form, std::string& error) {
   Io_Loop* loop = Loop();
   if (!loop) {
-    error = "no event loop";
+    error = Tr("no event loop", "нет цикла событий");
     return false;
   }
   if (!Server) Server = std::make_unique<Remote_Server>(*loop);

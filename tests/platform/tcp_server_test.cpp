@@ -244,7 +244,8 @@ TEST_F(Tcp_Server_Test, StopsListeningAndSaysWhyItCannot) {
   c.port = port;
   std::string error;
   EXPECT_FALSE(other.Listen(c, error));
-  EXPECT_NE(error.find(std::to_string(port)), std::string::npos) << error;
+  EXPECT_NE(error.find("127.0.0.1:" + std::to_string(port) + ": the port is in use by another program"),
+            std::string::npos) << error;
   c.addresses = {{"not-an-address", true}};
   c.port = 0;
   EXPECT_FALSE(other.Listen(c, error));
