@@ -376,13 +376,7 @@ bool Load_Data_File(TMFrm& form, const std::string& path) {
   return true;
 }
 
-void Menu_Save_AsClick(TMFrm& form) {
-  Busy_Bracket busy;
-  const std::string save = Lang_Text("Save", "Сохранить");
-  ui::File_Dialog d = Export_Dialog(save, ".kvd", Lang_Text("Data File (*.kvd)|*.kvd", "Файл данных (*.kvd)|*.kvd"));
-  if (!Run_Save_Dialog(d)) return;
-  const std::string path = d.file_name;
-
+bool Save_Data_File(TMFrm& form, const std::string& path, std::string& reason) {
   std::string bytes;
   bool background = false;
   {
@@ -391,11 +385,7 @@ void Menu_Save_AsClick(TMFrm& form) {
     background = form.Menu_BG_View.Checked() && BG_Acq_Frame_Info.Acq_Frame_Points() != 0;
     bytes = Kvd_Encode(background);
   }
-  std::string reason;
-  if (!Safe_Write_File(path, bytes, &reason)) {
-    Stop_Box(save, Cant_Write_Text(path, reason));
-    return;
-  }
+  if (!Safe_Write_File(path, bytes, &reason)) return false;
   Data_File_Name = File_Name_Of(path);
   File_View = 1;
   if (background) {
@@ -403,6 +393,28 @@ void Menu_Save_AsClick(TMFrm& form) {
     BG_File_View = 1;
   }
   Redraw_Request(form);
+  return true;
+}
+
+bool Save_Data_File_To(TMFrm& form, const std::string& path, std::string& reason) {
+  if (!Save_Data_File(form, path, reason)) return false;
+  if (Try_Save_Settings(form, With_Extension(path, ".kvs"), false, &reason)) return true;
+  reason = Lang_Text("The data file was saved without its settings file: ",
+                     "Файл данных сохранён без файла настроек: ") + reason;
+  return false;
+}
+
+void Menu_Save_AsClick(TMFrm& form) {
+  Busy_Bracket busy;
+  const std::string save = Lang_Text("Save", "Сохранить");
+  ui::File_Dialog d = Export_Dialog(save, ".kvd", Lang_Text("Data File (*.kvd)|*.kvd", "Файл данных (*.kvd)|*.kvd"));
+  if (!Run_Save_Dialog(d)) return;
+  const std::string path = d.file_name;
+  std::string reason;
+  if (!Save_Data_File(form, path, reason)) {
+    Stop_Box(save, Cant_Write_Text(path, reason));
+    return;
+  }
 
   // The settings file beside it. The data file is already saved: whatever happens here, the
   // user is told when the two do not belong together.

@@ -288,6 +288,8 @@ void TMFrm_Controls::Build_Options_Menu() {
   // English until the user (or the first-run dialog) picks another language.
   Radio_Group(Menu_Language, M_Language,
               {{&Menu_Russian, "Russian"}, {&Menu_English, "English"}}, &Menu_English);
+  Separator(Menu_Options, N_Options_Remote);
+  Item(Menu_Options, Menu_Remote, "Remote Control");
 }
 
 void TMFrm_Controls::Build_View_Menu() {

@@ -147,6 +147,8 @@ class TMFrm_Controls : public ctl::Form {
   MFRM_CONTROL(Menu_Item, Menu_Language);
   MFRM_CONTROL(Menu_Item, Menu_Russian);
   MFRM_CONTROL(Menu_Item, Menu_English);
+  MFRM_CONTROL(Menu_Item, N_Options_Remote);
+  MFRM_CONTROL(Menu_Item, Menu_Remote);  // remote control (SCPI), checked while it listens
 
   // View
   MFRM_CONTROL(Menu_Item, Menu_View);

@@ -86,6 +86,7 @@ const std::array Captions{
   CAPTION_RULE(Menu_Language, "Language", nullptr, Caption_Rule::English_Only),
   CAPTION(Menu_Russian, "Russian", "Русский"),
   CAPTION(Menu_English, "English", "English"),
+  CAPTION(Menu_Remote, "Remote Control", "Удалённое управление"),
 
   CAPTION(Menu_View, "View", "Вид"),
   CAPTION(Menu_View_, "Display", "Экран"),

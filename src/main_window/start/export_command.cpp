@@ -69,13 +69,20 @@ Command_Line Read_Command_Line(int argc, char** argv) {
 }
 
 std::string Usage_Text(const std::string& program) {
-  return "Usage: " + program + " [FILE]\n"
+  return "Usage: " + program + " [--remote[=PORT]] [--remote-address=ADDRESS] [FILE]\n"
          "       " + program + " --export FORMAT OUT IN.kvd\n"
          "       " + program + " --help\n"
          "\n"
          "Without an option the window starts and opens FILE when given (.kvd data, .kvs settings,\n"
          ".kvg generator program); a second start hands FILE to the running window.\n"
          "\n"
+         "  --remote[=PORT]\n"
+         "      Turns remote control (SCPI over TCP, no authentication) on for this run, on\n"
+         "      127.0.0.1 and ::1 at PORT (default: the INI's Remote_Port, 5025; 0 lets the\n"
+         "      system pick one); the address is printed once it listens.\n"
+         "  --remote-address=ADDRESS\n"
+         "      Listens on ADDRESS (numeric IPv4 or IPv6) instead of the loopback addresses,\n"
+         "      and turns remote control on: only on a trusted network.\n"
          "  --export FORMAT OUT IN.kvd\n"
          "      Writes OUT from the saved data file IN.kvd (with the .kvs beside it) and exits,\n"
          "      without a window or a display and never handing over to a running window.\n"

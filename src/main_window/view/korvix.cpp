@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
@@ -31,9 +33,11 @@
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_instance_listener.h"
+#include "platform/qt/qt_io_loop.h"
 #include "platform/qt/qt_text_canvas.h"
 #include "platform/qt/qt_ui_services.h"
 #include "platform/single_instance.h"
+#include "remote/remote_control.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
@@ -102,6 +106,28 @@ void On_Qt_Message(QtMsgType type, const QMessageLogContext& context, const QStr
     End_Without_Display();
 }
 
+// The command line's options (those of the remote control) taken out of Program.args, so that
+// what is left is a file to open; false when one is malformed (said on stderr). `remote` tells
+// whether one was given.
+bool Take_Program_Options(bool& remote) {
+  Remote_Options options;
+  std::string error;
+  if (!Take_Remote_Options(Program.args, options, error)) {
+    std::fprintf(stderr, "%s: %s\n", Program.name.c_str(), error.c_str());
+    return false;
+  }
+  Set_Remote_Command_Line(options);
+  remote = options.on;
+  return true;
+}
+
+// What a second start hands over: its arguments without the options.
+Hand_Over_Message Hand_Over_Of(char* program) {
+  std::vector<const char*> argv{program};
+  for (const std::string& a : Program.args) argv.push_back(a.c_str());
+  return Command_Line_Hand_Over(static_cast<int>(argv.size()), argv.data());
+}
+
 // The program's icon on every window's title bar.
 void Use_Program_Icon() {
   const std::span<const uint8_t> png = Program_Icon_Png();
@@ -149,10 +175,15 @@ int main(int argc, char** argv) {
   // path once the window exists, instead of killing a program that is still starting.
   Install_Close_Signal_Handlers();
   Init_Program_Info(argc, argv);
+  bool remote = false;
+  if (!Take_Program_Options(remote)) return 2;
 
   Single_Instance instance;
   if (instance.Acquire(Program.path) == Instance_Role::Second) {
-    const Hand_Over_Message m = Command_Line_Hand_Over(argc, argv);
+    if (remote)
+      std::fprintf(stderr, "%s: another instance runs: its Options > Remote Control turns remote control on\n",
+                   Program.name.c_str());
+    const Hand_Over_Message m = Hand_Over_Of(argv[0]);
     const Hand_Over_Result r = instance.Hand_Over(m.arg_count, m.text, Default_Hand_Over_Timeout_Ms);
     if (r != Hand_Over_Result::Delivered)
       std::fprintf(stderr, "%s: another instance runs; %s was not handed over: %s\n",
@@ -174,6 +205,8 @@ int main(int argc, char** argv) {
 
   Qt_Gui_Dispatcher dispatcher;
   Install_Gui_Dispatcher(&dispatcher);
+  Qt_Io_Loop io_loop;  // the remote control's sockets
+  Install_Io_Loop(&io_loop);
   qtb::Qt_Ui_Services ui_services([] { Scope_Thread.Serve_Pending(); },
                                   [] { return Lang_Russian != 0; });
   ui::Install(&ui_services);
@@ -200,6 +233,8 @@ int main(int argc, char** argv) {
   Usb_Close_Device();  // the worker is gone: nothing else uses the link any more
   ui::Install(nullptr);
   Destroy_All_Forms();
+  Forget_Remote_Control();
+  Install_Io_Loop(nullptr);
   Install_Text_Shapes(nullptr);
   Install_Gui_Dispatcher(nullptr);
   return rc;
