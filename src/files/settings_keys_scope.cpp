@@ -187,6 +187,9 @@ constexpr Key_Def Common_Table[] = {
   Menu_Key("English", &F::Menu_English, Ini_Only),
   Menu_Key("Lenta", &F::Menu_Lenta),
   Custom_Key("X_Pos", Store_Kind::Integer, Both_Files, Read_X_Pos, Write_X_Pos),
+  Flag_Key("Remote_Control", &Remote_Control, Ini_Only),
+  Int_Key("Remote_Port", &Remote_Port, Choice(0, 65535), Ini_Only),
+  Int_Key("Remote_Timeout", &Remote_Timeout, Clamped(1, 86400), Ini_Only),
 };
 
 constexpr Key_Def Scope_Table[] = {

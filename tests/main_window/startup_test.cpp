@@ -6,7 +6,9 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
+#include "acquisition/usb_access.h"
 #include "acquisition/usb_func.h"
+#include "acquisition/link_helpers.h"
 #include "files/temp_dir.h"
 #include "main_window/dialogs/sel_lng.h"
 #include "main_window/start/korvix.h"
@@ -16,6 +18,7 @@
 #include "support/program_state.h"
 #include "support/shot_file.h"
 #include "support/test_dispatcher.h"
+#include "support/usb_tree.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
 
@@ -107,6 +110,32 @@ TEST_F(Program_Start, FirstPaintAsksTheLanguageOnceAndThenGoesIdle) {
   EXPECT_TRUE(Scope_Thread.Running());
   EXPECT_FALSE(Single_Instance_Event.Is_Set());
   MFrm->FormPaint();  // a later paint runs none of it again (no second question)
+}
+
+// Without an instrument the start says nothing; an instrument that is there but refused to this
+// user is the reason the open failed, and the start says so (not only RUN).
+TEST_F(Program_Start, AnAttachedInstrumentThatIsRefusedIsExplainedAtTheStart) {
+  if (!Usb_Tree::Refused_Node_Works()) GTEST_SKIP() << "a kernel setting can be opened for writing here";
+  link_test::Use_Simulator();
+  link_test::Set_Option("KORVIX_SIM_DEVICES", "");  // the driver finds nothing it may open
+  Usb_Tree tree;
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "nothing attached");
+    Start("korvix");
+    Usb_Device_Roots = tree.roots;
+    if (refused) tree.Attach("1-1", "0403", "Vynard", 1, 3, Usb_Tree::Node::Refused);
+    ui.Expect_Modal("Form_Sel_Lng", [] { Form_Sel_Lng->OKButton.User_Click(); });
+    if (refused)
+      ui.Expect_Box("USB Error - 2", "Device not found.\r\nNo access to the instrument (a permissions problem).\r\n");
+    MFrm->FormPaint();
+    EXPECT_EQ(Usb_Status.load(), Usb_Device_Not_Found);
+    EXPECT_EQ(ui.boxes.size(), refused ? 1u : 0u);
+    EXPECT_FALSE(Single_Instance_Event.Is_Set()) << "the start went on to its end";
+    Scope_Thread.Stop();
+    Destroy_All_Forms();
+  }
+  link_test::Reset_Driver();
+  unsetenv("KORVIX_D2XX");
 }
 
 TEST_F(Program_Start, LanguageDialogPicksEnglishWhenOkIsPressedAtOnce) {

@@ -11,16 +11,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/export_readers.h"
+#include "support/kvd_files.h"
 #include "support/shot_file.h"
 #include "test_paths.h"
 
@@ -58,10 +62,6 @@ class Program : public ::testing::Test {
         dup2(fd, 1);
         dup2(fd, 2);
       }
-      setenv("HOME", dir_.c_str(), 1);
-      setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-      setenv("KORVIX_INI", Ini().c_str(), 1);
       if (display.empty()) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
       } else {
@@ -76,17 +76,25 @@ class Program : public ::testing::Test {
         setenv("KORVIX_D2XX", driver, 1);
       else
         unsetenv("KORVIX_D2XX");
-      // Started as if installed in the test's folder: what it writes beside itself (the
-      // generator program's listing) stays there.
-      std::string self = dir_ + "/korvix";
-      std::vector<char*> argv{self.data()};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(KORVIX_PROGRAM, argv.data());
-      _exit(127);
+      Exec_Program(args);
     }
     started_.push_back(pid);
     return pid;
+  }
+
+  // In a child: the program with the test's own folders and INI, started as if installed in the
+  // test's folder (what it writes beside itself, the generator program's listing, stays there).
+  [[noreturn]] void Exec_Program(std::vector<std::string> args) {
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    setenv("KORVIX_INI", Ini().c_str(), 1);
+    std::string self = dir_ + "/korvix";
+    std::vector<char*> argv{self.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(KORVIX_PROGRAM, argv.data());
+    _exit(127);
   }
 
   // The exit status, or -1 when the process did not end in time.
@@ -138,6 +146,54 @@ class Program : public ::testing::Test {
       std::this_thread::sleep_for(200ms);
     }
     return false;
+  }
+
+  // Runs the program to its end with no display of any kind (no DISPLAY, no Wayland, no Qt
+  // platform named) and its output kept; status -1 when it did not end within the limit.
+  struct Run_Result {
+    int status = -1;
+    std::string out, err;
+    // The lines on stderr.
+    size_t Err_Lines() const { return static_cast<size_t>(std::count(err.begin(), err.end(), '\n')); }
+  };
+  Run_Result Run_Without_Display(std::vector<std::string> args) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"}) unsetenv(name);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+      Exec_Program(args);
+    }
+    close(out[1]);
+    close(err[1]);
+    Run_Result r;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    const auto end = std::chrono::steady_clock::now() + 120s;  // only catches a hang
+    for (int open = 2; open > 0 && std::chrono::steady_clock::now() < end;) {
+      if (poll(fds, 2, 1000) <= 0) continue;
+      for (pollfd& p : fds) {
+        if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
+        char buf[4096];
+        const ssize_t n = read(p.fd, buf, sizeof buf);
+        if (n > 0) {
+          (p.fd == out[0] ? r.out : r.err).append(buf, static_cast<size_t>(n));
+        } else {
+          close(p.fd);
+          p.fd = -1;
+          --open;
+        }
+      }
+    }
+    for (pollfd& p : fds)
+      if (p.fd >= 0) close(p.fd);
+    int status = 0;
+    if (std::chrono::steady_clock::now() >= end) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    if (std::chrono::steady_clock::now() < end) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
   }
 
   // Runs `attempt`, which starts the program with a fresh INI, lets it run for the time it is
@@ -316,4 +372,127 @@ TEST_F(Program, ADataFileNamedOnTheCommandLineStaysOnShow) {
   const std::string ini = Read_Ini();
   EXPECT_NE(ini.find("X_Pos=" + std::to_string(Shot_View_Position) + "\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("bgD_Zero=1\r\n"), std::string::npos) << ini;
+}
+
+// ---- the command line's export ------------------------------------------------------------------
+
+std::string Read_All(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The files of a folder, by name.
+std::vector<std::string> Files_In(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The export runs with no display and beside a running window, which it never hands anything:
+// each format the oscillogram has writes its file, the others say why in one line and leave
+// none; the program INI is never written.
+TEST_F(Program, ExportWritesEachFormatWithoutADisplayOrTheRunningWindow) {
+  const std::string shot = Write_Shot(dir_);
+  const pid_t window = Start();
+  ASSERT_TRUE(Wait_Listening());
+  const std::string out = dir_ + "/out";
+  fs::create_directory(out);
+  const struct {
+    const char* format;
+    bool written;
+  } cases[] = {{"sr", true}, {"vcd", true}, {"txt", true}, {"png", true}, {"s1p", false}, {"csv", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string file = out + "/shot." + c.format;
+    const Run_Result r = Run_Without_Display({"--export", c.format, file, shot});
+    if (!c.written) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "korvix: No data for writing.\n") << "one line saying why";
+      EXPECT_FALSE(fs::exists(file));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string bytes = Read_All(file);
+    const std::string format = c.format;
+    const std::map<std::string, bool> reads = {
+        {"sr", Zip_Members(bytes).size() == 3},  // version, metadata, A1
+        {"vcd", Read_Vcd(bytes).error.empty()},
+        {"txt", bytes.rfind("Oscilloscope data. \r\n", 0) == 0},
+        {"png", bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0}};
+    EXPECT_TRUE(reads.at(c.format));
+  }
+  // A format's name in capitals is the same format; the image too is drawn without a display.
+  const Run_Result capitals = Run_Without_Display({"--export", "PNG", dir_ + "/capitals.png", shot});
+  EXPECT_EQ(capitals.status, 0) << capitals.err;
+  EXPECT_EQ(Read_All(dir_ + "/capitals.png"), Read_All(out + "/shot.png"));
+  const Tool_Output shown = Run_Tool("sigrok-cli -i " + out + "/shot.sr --show");
+  EXPECT_NE(shown.text.find("Analog sample count: " + std::to_string(Shot_Points)), std::string::npos) << shown.text;
+  EXPECT_EQ(Files_In(out), (std::vector<std::string>{"shot.png", "shot.sr", "shot.txt", "shot.vcd"}))
+      << "no file of a failed export, no temporary file";
+  EXPECT_FALSE(fs::exists(Ini())) << "an export never writes the program INI";
+  EXPECT_EQ(Wait_Exit(window, 200ms), -1) << "the window runs on";
+}
+
+// Every data file the loader refuses fails the export with one line saying why, and leaves no
+// file; the data-file fuzzer's seeds end either way, cleanly.
+TEST_F(Program, ExportOfABadDataFileFailsWithOneLineAndNoFile) {
+  const std::string out = dir_ + "/out.sr";
+  for (const Bad_Data_File& bad : Bad_Data_Files()) {
+    SCOPED_TRACE(bad.name);
+    std::ofstream(dir_ + "/bad.kvd", std::ios::binary) << bad.bytes;
+    const Run_Result r = Run_Without_Display({"--export", "sr", out, dir_ + "/bad.kvd"});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.Err_Lines(), 1u) << r.err;
+    const std::string reason = std::string(bad.text).substr(std::string(bad.text).rfind('\n') + 1);
+    EXPECT_EQ(r.err.rfind("korvix: " + dir_ + "/bad.kvd ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  for (const auto& seed : fs::directory_iterator(std::string(KORVIX_TESTS_DIR) + "/../fuzz/corpus/data_file")) {
+    SCOPED_TRACE(seed.path().filename().string());
+    for (const char* format : {"sr", "vcd", "txt", "s1p", "csv"}) {
+      const Run_Result r = Run_Without_Display({"--export", format, out, seed.path().string()});
+      if (r.status == 0) {
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::exists(out));
+      } else {
+        EXPECT_EQ(r.status, 1) << format << ": " << r.err;
+        EXPECT_EQ(r.Err_Lines(), 1u) << format << ": " << r.err;
+        EXPECT_FALSE(fs::exists(out)) << format;
+      }
+      fs::remove(out);
+    }
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } failures[] = {
+      {{"--export", "sr", out, dir_ + "/missing.kvd"}, "File not found."},
+      {{"--export", "sr", dir_ + "/no/folder/out.sr", Write_Shot(dir_)}, "Can't open file for writing."},
+      {{"--export", "txt", dir_, dir_ + "/shot.kvd"}, "Can't open file for writing."},
+  };
+  for (const auto& f : failures) {
+    const Run_Result r = Run_Without_Display(f.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.Err_Lines(), 1u) << r.err;
+    EXPECT_NE(r.err.find(f.says), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Files_In(dir_), (std::vector<std::string>{"bad.kvd", "shot.kvd", "shot.kvs"}));
+}
+
+TEST_F(Program, HelpListsTheExportAndWrongArgumentsAreSaidInOneLine) {
+  const Run_Result help = Run_Without_Display({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--export FORMAT OUT IN.kvd"), std::string::npos) << help.out;
+  for (const char* format : {"sr ", "vcd ", "s1p ", "csv ", "txt ", "png "})
+    EXPECT_NE(help.out.find(std::string("        ") + format), std::string::npos) << format;
+  const std::vector<std::string> wrong[] = {{"--export"}, {"--export", "sr", "out.sr"}, {"--export", "xls", "a", "b.kvd"}};
+  for (const auto& args : wrong) {
+    const Run_Result r = Run_Without_Display(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.Err_Lines(), 1u) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+  }
 }

@@ -98,6 +98,7 @@ void Keep_Main_Window_Model(Kept_Values& k) {
   k.Keep(Trig_Levels); k.Keep(Trig_Lev_Mask); k.Keep(Trig_Extra_N); k.Keep(Trig_Mode);
   k.Keep(Trig_D123_Lev); k.Keep(Trig_D4_Lev); k.Keep(Trig_Same_Lev); k.Keep(Marker_x);
   k.Keep(Marker1_x); k.Keep(Marker2_x); k.Keep(Marker_y); k.Keep(Marker1_y); k.Keep(Marker2_y);
+  k.Keep(Remote_Control); k.Keep(Remote_Port); k.Keep(Remote_Timeout); k.Keep(Remote_Title);
   k.Keep(Gen_Ampl); k.Keep(Gen_FFast); k.Keep(Gen_FSlow); k.Keep(Gen_FStart); k.Keep(Gen_FSweep);
   k.Keep(Gen_FMult); k.Keep(Gen_TPulse); k.Keep(Gen_TPer); k.Keep(Gen_TMult); k.Keep(Gen_DC_Shift);
   k.Keep(GEN_DC_Mode); k.Keep(Gen_Mod_Type); k.Keep(Gen_Mod_Src); k.Keep(Gen_Inv);
@@ -152,7 +153,8 @@ void Keep_Acquisition(Kept_Values& k) {
   k.Keep(Watchdog_Seconds); k.Keep(Spinner_Status_Tick); k.Keep(Spinner_Frame_Tick);
   k.Keep(Zero_Clbr_Frame_Tick); k.Keep(Paint_Frame_Tick); k.Keep(AWG_Table); k.Keep(Bytes_Read);
   k.Keep(Max_Queue); k.Keep(Status_Count); k.Keep(Frames_Good); k.Keep(Frames_Skipped); k.Keep(Crc_Errors);
-  k.Keep(Lost_Bytes); k.Keep(Settings_Sent); k.Keep(Ack_Missing); k.Keep(Stat_Displayed_Wps); k.Keep(Stat_Skipped_Wps);
+  k.Keep(Lost_Bytes); k.Keep(Settings_Sent); k.Keep(Ack_Missing); k.Keep(Settings_Requests_Taken);
+  k.Keep(Settings_Requests_Ended); k.Keep(Settings_Requests_Acked); k.Keep(Stat_Displayed_Wps); k.Keep(Stat_Skipped_Wps);
   k.Keep(Stat_Received_Wps); k.Keep(Stat_Extra_Pps); k.Keep(Stat_Crc_Errors);
   k.Keep(Stat_Leakage_Bps); k.Keep(Stat_Driver_Bps); k.Keep(Stat_Driver_Buf_Max);
   // usb_access.h

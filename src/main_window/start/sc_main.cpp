@@ -37,6 +37,7 @@
 #include "platform/program_info.h"
 #include "platform/saved_values.h"
 #include "platform/ui_services.h"
+#include "remote/remote_control.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
 
@@ -77,6 +78,7 @@ TMFrm::TMFrm() {
   Set_Settings_Defaults();
   Set_Default_Clbr();
   WIN_DT = Analyser_Program_Name() ? 53 : 33;
+  Keep_Default_Settings(*this);  // what *RST of the remote control goes back to
   Ini_Loaded = Load_Settings(*this, Ini_Path(), true);
   Trig_Changed = 1;
 
@@ -113,6 +115,7 @@ TMFrm::TMFrm() {
   Attach_Keyboard_Handler(*this);
   Attach_Plot_Mouse_Handlers(*this);
   Attach_Background_Handlers(*this);
+  Attach_Remote_Menu(*this);
 }
 
 void TMFrm::FormPaint() {
@@ -141,12 +144,16 @@ void TMFrm::Deferred_Start() {
   if (Usb_Status == 0) {
     Device_Init_Req = 1;
     Apply_Settings(*this);
+  } else {
+    // Without an instrument the start is silent; one that is there but refused is explained now.
+    Usb_Report_Refused_Device(Usb_Status);
   }
   Open_Command_Line_File();
   Reload_Analyser_Calibrations();
   Timer1.Set_Timer_Enabled(true);
   Timer2.Set_Timer_Enabled(true);
   Single_Instance_Event.End_Start_Up();
+  Start_Remote_Control_At_Start(*this);
 }
 
 void TMFrm::Open_Command_Line_File() {
@@ -163,6 +170,7 @@ void TMFrm::Reload_Analyser_Calibrations() {
 
 void TMFrm::FormClose() {
   Closed = true;
+  Stop_Remote_Control(*this);
   if (Form_Recorder) Form_Recorder->Stop_For_Close();
   // A dialog still open when the program closes counts as cancelled: what it changed on trial
   // does not go into the settings.

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_ui_services.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
@@ -25,11 +27,25 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // Every box and dialog opened here belongs to the window that opened it.
 QWidget* Owner() { return Opener_Window(); }
 
-// Message texts use the program's "\r\n" line breaks.
-QString Box_Text(const std::string& text) {
-  QString t = Q(text);
-  t.replace("\r\n", "\n");
-  return t;
+// A line that names a path or a command (a word with a '/', or an option that begins with '-'):
+// the user copies it, and Qt would wrap it after any '/' or '-'.
+bool Keep_Whole(const QString& line) {
+  for (const QString& word : line.split(' ', Qt::SkipEmptyParts))
+    if (word.contains('/') || (word.size() > 1 && word.startsWith('-'))) return true;
+  return false;
+}
+
+// Message texts use the program's "\r\n" line breaks. A text with a line to keep whole goes as
+// rich text, one paragraph a line, that line never wrapped (the rest wraps as ever).
+QString Box_Text(const std::string& text, Qt::TextFormat& format) {
+  const QStringList lines = Q(text).replace("\r\n", "\n").split('\n');
+  format = std::any_of(lines.begin(), lines.end(), Keep_Whole) ? Qt::RichText : Qt::PlainText;
+  if (format == Qt::PlainText) return lines.join('\n');
+  QString html;
+  for (const QString& line : lines)
+    html += QString(Keep_Whole(line) ? "<p style=\"margin:0; white-space:pre\">%1</p>" : "<p style=\"margin:0\">%1</p>")
+                .arg(line.isEmpty() ? QString("&nbsp;") : line.toHtmlEscaped());
+  return html;
 }
 }  // namespace
 
@@ -65,7 +81,10 @@ int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& t
   Use_Program_Language();
   QMessageBox box(Owner());
   box.setWindowTitle(Q(caption));
-  box.setText(Box_Text(text));
+  Qt::TextFormat format = Qt::PlainText;
+  box.setText(Box_Text(text, format));
+  box.setTextFormat(format);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // paths and commands are copied
   switch (flags & ui::MB_ICON_MASK) {
     case ui::MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
     case ui::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
