@@ -34,7 +34,7 @@ class Main_Window_Link : public Main_Window_Test {
     Install_Gui_Dispatcher(&pump_);
     Use_Ini(ini_dir.path / "korvix.ini");
     link_test::Reset_Link_State();
-    link_test::Use_Library(KORVIX_SIM);
+    link_test::Use_Simulator();
     Usb_Status = Usb_Device_Not_Found;  // as a start without instrument leaves it
     Vcc = 5000;
     Setup_Interface(*f);

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/controls_to_settings.h"
@@ -24,6 +25,7 @@
 #include "main_window/main_window_fixture.h"
 #include "main_window/panel/keyboard.h"
 #include "main_window/panel/supervisor.h"
+#include "test_paths.h"
 #include "window_state/device_types.h"
 
 namespace {
@@ -228,12 +230,19 @@ class Manual : public Main_Window_Test {
           acted = k == 0;
           if (acted) acted_keys[shift].insert(key);
         }
+      // Each chord's effect is worked out once (a fresh window each time: the costly part).
+      std::map<std::pair<int, unsigned>, std::string> effects;
+      const auto effect = [&](int key, unsigned shift) -> const std::string& {
+        auto [it, added] = effects.try_emplace({key, shift});
+        if (added) it->second = Effect(model, mode, key, shift);
+        return it->second;
+      };
       for (const auto& [shift, keys] : acted_keys)
         for (int key : keys) {
           bool same = false;
           for (unsigned fewer : {0u, Ctrl, Shift})
-            if (fewer != shift && (fewer & ~shift) == 0 && acted_keys[fewer].count(key) &&
-                Effect(model, mode, key, fewer) == Effect(model, mode, key, shift))
+            if (!same && fewer != shift && (fewer & ~shift) == 0 && acted_keys[fewer].count(key) &&
+                effect(key, fewer) == effect(key, shift))
               same = true;
           out.acting.insert(Chord_Name(key, shift));
           if (!same) out.distinct.insert(Chord_Name(key, shift));

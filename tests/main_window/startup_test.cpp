@@ -116,7 +116,7 @@ TEST_F(Program_Start, FirstPaintAsksTheLanguageOnceAndThenGoesIdle) {
 // user is the reason the open failed, and the start says so (not only RUN).
 TEST_F(Program_Start, AnAttachedInstrumentThatIsRefusedIsExplainedAtTheStart) {
   if (!Usb_Tree::Refused_Node_Works()) GTEST_SKIP() << "a kernel setting can be opened for writing here";
-  link_test::Use_Library(KORVIX_SIM);
+  link_test::Use_Simulator();
   link_test::Set_Option("KORVIX_SIM_DEVICES", "");  // the driver finds nothing it may open
   Usb_Tree tree;
   for (const bool refused : {false, true}) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -25,6 +26,7 @@
 #include "support/export_readers.h"
 #include "support/kvd_files.h"
 #include "support/shot_file.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -49,10 +51,17 @@ class Program : public ::testing::Test {
   }
 
   // Starts the program; `driver` is the driver library it loads (none: the search finds none);
-  // `display` the X display it shows its windows on (none: offscreen).
-  pid_t Start(std::vector<std::string> args = {}, const char* driver = nullptr, const std::string& display = {}) {
+  // `display` the X display it shows its windows on (none: offscreen); `output` a file that
+  // takes what it prints (none: the test's own output).
+  pid_t Start(std::vector<std::string> args = {}, const char* driver = nullptr, const std::string& display = {},
+              const std::string& output = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
+      if (!output.empty()) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
       if (display.empty()) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
       } else {
@@ -104,10 +113,25 @@ class Program : public ::testing::Test {
 
   // The first instance is up once its hand-over socket exists.
   bool Wait_Listening() {
-    for (int i = 0; i < 500; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + Hang; std::chrono::steady_clock::now() < end;) {
       for (const auto& e : fs::directory_iterator(dir_))
         if (e.path().extension() == ".sock") return true;
       std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  // Waits until the window shows a dialog (the language question of a first start): a second
+  // start with a file then hears that the window is busy. (Before the window runs, it hears no
+  // answer at all.)
+  bool Wait_Busy() {
+    if (!Wait_Listening()) return false;
+    const std::string output = dir_ + "/second.txt";
+    for (const auto end = std::chrono::steady_clock::now() + Hang; std::chrono::steady_clock::now() < end;) {
+      if (Wait_Exit(Start({dir_ + "/shot.kvd"}, nullptr, {}, output), Hang) == 1 &&
+          Read(output).find("busy") != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(100ms);
     }
     return false;
   }
@@ -118,7 +142,7 @@ class Program : public ::testing::Test {
     const std::string probe = dir_ + "/probe.kvg";
     std::ofstream(probe) << "start: OUT 2048\nJMP start\n";
     for (int attempt = 0; attempt < 300; ++attempt) {  // a loaded machine under ASan: a minute
-      if (Wait_Exit(Start({probe}), 30s) == 0) return true;
+      if (Wait_Exit(Start({probe}), Hang) == 0) return true;
       std::this_thread::sleep_for(200ms);
     }
     return false;
@@ -172,11 +196,32 @@ class Program : public ::testing::Test {
     return r;
   }
 
-  std::string Ini() const { return dir_ + "/korvix.ini"; }
-  std::string Read_Ini() const {
-    std::ifstream in(Ini());
+  // Runs `attempt`, which starts the program with a fresh INI, lets it run for the time it is
+  // given and ends it, with ever longer times until the program was ended after its instrument
+  // had reported (the INI saved at the close holds the instrument's firmware version): the
+  // short ones end it while it still configures the instrument, the long ones are for a loaded
+  // machine. False when none was.
+  bool Until_The_Instrument_Ran(const std::function<void(std::chrono::milliseconds)>& attempt) {
+    for (const auto wait : {500ms, 2000ms, 6000ms, 20000ms, 60000ms}) {
+      std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
+      attempt(wait);
+      if (::testing::Test::HasFatalFailure()) return false;
+      for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().extension() == ".sock") fs::remove(e.path());
+      if (Read_Ini().find("FIRM_VER=") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  std::string Ini() const { return dir_ + "/korvix.ini"; }
+  std::string Read_Ini() const { return Read(Ini()); }
+
+  // The limit of every wait: only a hang takes that long, even on a loaded machine under ASan.
+  static constexpr std::chrono::seconds Hang{60};
 
   std::string dir_;
   std::vector<pid_t> started_;
@@ -190,20 +235,20 @@ TEST_F(Program, SecondStartHandsOverAndExitsWhileTheFirstRuns) {
   const pid_t first = Start();
   ASSERT_TRUE(Wait_Listening());
   const pid_t busy = Start({dir_ + "/shot.kvd"});
-  EXPECT_EQ(Wait_Exit(busy, 10s), 1) << "a file dropped by a busy window is not delivered";
+  EXPECT_EQ(Wait_Exit(busy, Hang), 1) << "a file dropped by a busy window is not delivered";
   // Without an argument the window is only raised, busy or not.
-  EXPECT_EQ(Wait_Exit(Start(), 10s), 0);
+  EXPECT_EQ(Wait_Exit(Start(), Hang), 0);
   EXPECT_EQ(Wait_Exit(first, 200ms), -1) << "the first instance must keep running";
   kill(first, SIGTERM);
-  ASSERT_EQ(Wait_Exit(first, 10s), 0);
+  ASSERT_EQ(Wait_Exit(first, Hang), 0);
 
   // A recognised INI: no question, the window goes idle and takes the file.
   std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
   const pid_t idle = Start();
   ASSERT_TRUE(Wait_Listening());
   int code = -1;
-  for (int attempt = 0; attempt < 50 && code != 0; ++attempt) {  // until start-up is over
-    code = Wait_Exit(Start({dir_ + "/shot.kvd"}), 10s);
+  for (int attempt = 0; attempt < 300 && code != 0; ++attempt) {  // until start-up is over
+    code = Wait_Exit(Start({dir_ + "/shot.kvd"}), Hang);
     if (code != 0) std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(code, 0);
@@ -253,10 +298,9 @@ class Xvfb_Server {
 
 TEST_F(Program, SigtermClosesTheWindowAndJoinsTheWorker) {
   const pid_t first = Start();
-  ASSERT_TRUE(Wait_Listening());
-  std::this_thread::sleep_for(300ms);  // let the start-up run (the language question is open)
+  ASSERT_TRUE(Wait_Busy());  // the language question is open
   kill(first, SIGTERM);
-  EXPECT_EQ(Wait_Exit(first, 10s), 0);
+  EXPECT_EQ(Wait_Exit(first, Hang), 0);
 }
 
 // The terminal the program was started from closes: SIGHUP takes the window's close path as
@@ -266,7 +310,7 @@ TEST_F(Program, SighupClosesTheWindowAndSavesTheSettings) {
   const pid_t p = Start();
   ASSERT_TRUE(Wait_Started());
   kill(p, SIGHUP);
-  EXPECT_EQ(Wait_Exit(p, 60s), 0);
+  EXPECT_EQ(Wait_Exit(p, Hang), 0);
   EXPECT_NE(Read_Ini().find("X_Pos="), std::string::npos) << Read_Ini();
 }
 
@@ -274,15 +318,17 @@ TEST_F(Program, SighupClosesTheWindowAndSavesTheSettings) {
 // remote session): no crash, the window's close path as far as it goes without a display (the
 // worker stopped, the INI saved), and status 1.
 TEST_F(Program, ALostDisplayEndsTheProgramWithItsSettingsSaved) {
-  Xvfb_Server x;
-  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/setup-deps installs it)";
-  std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
-  const pid_t p = Start({}, KORVIX_SIM, x.Display());
-  ASSERT_TRUE(Wait_Started());
-  std::this_thread::sleep_for(500ms);  // the instrument's frames come
-  x.Stop();
-  EXPECT_EQ(Wait_Exit(p, 60s), 1) << "128 + n: ended by signal n";
-  EXPECT_NE(Read_Ini().find("X_Pos="), std::string::npos) << Read_Ini();
+  const bool ran = Until_The_Instrument_Ran([&](std::chrono::milliseconds wait) {
+    Xvfb_Server x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start (scripts/setup-deps installs it)";
+    const pid_t p = Start({}, KORVIX_SIM, x.Display());
+    ASSERT_TRUE(Wait_Started());
+    std::this_thread::sleep_for(wait);  // the instrument's frames come
+    x.Stop();
+    EXPECT_EQ(Wait_Exit(p, Hang), 1) << "128 + n: ended by signal n";
+    EXPECT_NE(Read_Ini().find("X_Pos="), std::string::npos) << Read_Ini();
+  });
+  EXPECT_TRUE(ran) << "the instrument never reported before the display went";
 }
 
 // SIGTERM while the worker configures and talks to the (simulated) instrument: the close resets
@@ -290,23 +336,15 @@ TEST_F(Program, ALostDisplayEndsTheProgramWithItsSettingsSaved) {
 // joins the worker before the forms go. The close comes later on each try until one finds the
 // instrument running.
 TEST_F(Program, SigtermWhileTheInstrumentRunsClosesCleanly) {
-  bool closed_while_running = false;
-  for (const auto wait : {500ms, 2000ms, 6000ms}) {
-    // A program INI it recognises: no language question holds the start-up.
-    std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
+  // A program INI it recognises: no language question holds the start-up.
+  const bool ran = Until_The_Instrument_Ran([&](std::chrono::milliseconds wait) {
     const pid_t p = Start({}, KORVIX_SIM);
     ASSERT_TRUE(Wait_Listening());
     std::this_thread::sleep_for(wait);
     kill(p, SIGTERM);
-    ASSERT_EQ(Wait_Exit(p, 20s), 0) << "after " << wait.count() << " ms";
-    for (const auto& e : fs::directory_iterator(dir_))
-      if (e.path().extension() == ".sock") fs::remove(e.path());
-    if (Read_Ini().find("FIRM_VER=") != std::string::npos) {
-      closed_while_running = true;
-      break;
-    }
-  }
-  EXPECT_TRUE(closed_while_running) << "the instrument never reported within the waits";
+    ASSERT_EQ(Wait_Exit(p, Hang), 0) << "after " << wait.count() << " ms";
+  });
+  EXPECT_TRUE(ran) << "the instrument never reported within the waits";
 }
 
 // A data file named on the command line, as a file manager opens one, stays on show. What the
@@ -323,14 +361,14 @@ TEST_F(Program, ADataFileNamedOnTheCommandLineStaysOnShow) {
   const std::string probe = dir_ + "/probe.kvg";
   std::ofstream(probe) << "start: OUT 2048\nJMP start\n";
   int code = -1;
-  for (int attempt = 0; attempt < 100 && code != 0; ++attempt) {
-    code = Wait_Exit(Start({probe}), 10s);
+  for (int attempt = 0; attempt < 300 && code != 0; ++attempt) {
+    code = Wait_Exit(Start({probe}), Hang);
     if (code != 0) std::this_thread::sleep_for(100ms);
   }
   ASSERT_EQ(code, 0);
   std::this_thread::sleep_for(1500ms);  // a supervisor tick redraws what is on show
   kill(p, SIGTERM);
-  ASSERT_EQ(Wait_Exit(p, 10s), 0);
+  ASSERT_EQ(Wait_Exit(p, Hang), 0);
   const std::string ini = Read_Ini();
   EXPECT_NE(ini.find("X_Pos=" + std::to_string(Shot_View_Position) + "\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("bgD_Zero=1\r\n"), std::string::npos) << ini;

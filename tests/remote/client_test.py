@@ -204,7 +204,9 @@ def loopback_only(program, simulator):
 def bad_clients(program, simulator):
     """Overlong lines, garbage, silent clients, clients that stop reading, a thousand connections:
     each gets its error and the program answers the next client as before."""
-    p = Program(program, simulator, ini_extra="Remote_Timeout=5\n")
+    # The silent client is let go after the time-out: long enough that the second client's
+    # refusal comes before it on a loaded machine too.
+    p = Program(program, simulator, ini_extra="Remote_Timeout=20\n")
     try:
         c = Client(p.port)
         # A line of 100 KB, then a good one.
