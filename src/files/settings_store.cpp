@@ -212,6 +212,7 @@ bool Try_Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini,
     for (const Key_Def& key : section.keys) {
       if (!(key.modes.written_in & kind)) continue;
       if (key.modes.while_connected && !device.connected) continue;
+      if (key.modes.answered && Lang_Unanswered) continue;
       Write_Key({form, store, section.name, key, is_ini, &device});
     }
   if (is_ini)
