@@ -310,21 +310,20 @@ class Desktop:
         wx, wy, _, _ = self.geometry(w)
         return (shot or self.shot()).columns(wx + x, wy + y, width, height)
 
-    def title_bar(self, w):
+    def title_bar(self, w, good=lambda bar: False):
         """The pixel columns of the title bar the window manager draws above a window, once it
-        no longer changes (a window just activated may still be drawn in its old colours)."""
-        def bar():
-            x, y, width, _ = self.geometry(w)
-            left, right, top, _ = self.frame_extents(w)
-            return self.shot().columns(x - left, y - top, left + width + right, top)
+        is `good` or no longer changes (a window just activated may still be drawn in its old
+        colours)."""
+        x, y, width, _ = self.geometry(w)
+        left, right, top, _ = self.frame_extents(w)
         last = [None]
 
         def steady():
-            now = bar()
+            now = self.shot().columns(x - left, y - top, left + width + right, top)
             same = now == last[0]
             last[0] = now
-            return now if same and now else None
-        return wait_for("the title bar to be drawn", steady, step=0.2)
+            return now if now and (same or good(now)) else None
+        return wait_for("the title bar to be drawn", steady, step=0.05)
 
     def popups(self):
         """The menus and other pop-up windows shown (override-redirect windows on the root)."""

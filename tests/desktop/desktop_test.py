@@ -465,7 +465,8 @@ def box_titles(d, tools):
         visible = d.text_property(box, "_NET_WM_VISIBLE_NAME")
         if visible and visible != caption:
             failures.append(f"{caption!r}: the window manager shows it as {visible!r}")
-        wrong = title_cut(d.title_bar(box), reference_bar)
+        wrong = title_cut(d.title_bar(box, lambda bar: not title_cut(bar, reference_bar)),
+                          reference_bar)
         if wrong:
             failures.append(f"{caption!r} ({d.geometry(box)[2]} pixels wide): {wrong}")
 
@@ -476,7 +477,7 @@ def box_titles(d, tools):
         return wait_for(what, lambda: d.fresh_window(helper_main()))
 
     for index, language in enumerate(("english", "russian")):
-        captions = [c[index] for c in CAPTIONS]
+        captions = list(dict.fromkeys(c[index] for c in CAPTIONS))  # each caption once
         args = [tools.boxes, language]
         for caption in captions:
             args += [caption, "x"]
