@@ -154,15 +154,16 @@ class Desktop:
     def _start_x(self):
         for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import"):
             check(shutil.which(tool), f"{tool} is missing: scripts/setup-deps installs it")
+        # -noreset: a server resets whenever its last client leaves (a tool that read a property
+        # before the window manager connected), and drops a client that connects meanwhile.
         r, w = os.pipe()
         x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+                              "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         self.procs.append(x)
         number = b""
-        end = time.monotonic() + WAIT
-        while not number.endswith(b"\n") and time.monotonic() < end:
+        while not number.endswith(b"\n"):  # the number once it listens; nothing if it failed
             chunk = os.read(r, 16)
             if not chunk:
                 break

@@ -88,6 +88,8 @@ RECORDER_HEIGHT = 330
 # tells each one's state ("-", "Done", ...), in the window; the labels' left, width and height.
 AA_STANDARDS = [(22, 15), (54, 47), (86, 79)]
 AA_LABEL = (140, 260, 17)
+# What a standard's label reads once it has measured.
+AA_OUTCOMES = ("Done", "Input is overdriven", "Amplitude is low")
 # Its progress bar and its "Open" button: left, top, width, height.
 AA_PROGRESS = (10, 108, 390, 14)
 AA_OPEN_BUTTON = (10, 10, 116, 25)
@@ -167,21 +169,26 @@ def caption_enabled(d, w, x, y, width, height):
     return darkest < 96
 
 
-def aa_label_reads(d, tools, aa, top, text):
-    """Whether the label of a standard shows `text`: its ink as wide as the text is in the
-    program's font (the dash of a standard not measured, the count of seconds without data and
-    the errors are of other widths)."""
+def aa_label_reads(d, tools, aa, top):
+    """What the label of a standard reads once it has measured: "Done", or why it could not;
+    None while it measures (a dash, or the seconds without data). Told by the width of its ink,
+    which is each text's width in the program's font."""
     left, width, height = AA_LABEL
     columns = d.client_columns(aa, left, top, width, height)
     drawn = ink(columns, columns[-1])  # the label's right end is blank
-    return drawn is not None and abs(drawn[1] - drawn[0] + 1 - tools.text_width(d, text)) <= 2
+    if drawn is None:
+        return None
+    for text in AA_OUTCOMES:
+        if abs(drawn[1] - drawn[0] + 1 - tools.text_width(d, text)) <= 2:
+            return text
+    return None
 
 
 def open_measured_aa(d, tools, owned=False):
     """Opens the AA calibration, measures Open, Short and 50 Ohm, each once the one before reads
-    "Done", and presses Escape: the question about the unsaved calibration comes. (A standard
-    that the instrument could not measure leaves the window to close on Escape: then it starts
-    anew.) Returns the window and the question."""
+    "Done", and presses Escape: the question about the unsaved calibration comes. (Where the
+    instrument could not measure a standard, the window is closed and it starts anew.) Returns
+    the window and the question."""
     def attempt():
         aa = d.open_with_key(["ctrl+F6"], "AA OSL Calibration")
         if owned:  # where it is not, the clicks below would land on the main window
@@ -196,8 +203,18 @@ def open_measured_aa(d, tools, owned=False):
             bar = d.client_columns(aa, *AA_PROGRESS)
             act(f"the standard at {y} started", lambda: d.click(aa, 60, y),
                 lambda: d.client_columns(aa, *AA_PROGRESS) != bar)
-            wait_for(f"the standard at {y} measured",
-                     lambda: aa_label_reads(d, tools, aa, top, "Done"), limit=5 * WAIT)
+            try:
+                outcome = wait_for(f"the standard at {y} measured",
+                                   lambda: aa_label_reads(d, tools, aa, top), limit=5 * WAIT)
+            except Failure as f:
+                left, width, height = AA_LABEL
+                columns = d.client_columns(aa, left, top, width, height)
+                raise Failure(f"{f}: its label's ink spans {ink(columns, columns[-1])}; "
+                              f"{[(t, tools.text_width(d, t)) for t in AA_OUTCOMES]}")
+            if outcome != "Done":
+                print(f"the standard at {y}: {outcome}; the calibration starts anew")
+                d.close_with_key(aa, "the AA calibration")
+                return None
         before = d.stacking()
         question = act("the question or the window closing",
                        lambda: d.key("Escape") if d.active() == aa else None,
