@@ -177,6 +177,7 @@ void Write_Store(TMFrm& form, Ini_Store& store, bool is_ini) {
     for (const Key_Def& key : section.keys) {
       if (!(key.modes.written_in & kind)) continue;
       if (key.modes.while_connected && !device.connected) continue;
+      if (key.modes.answered && Lang_Unanswered) continue;
       Write_Key({form, store, section.name, key, is_ini, &device});
     }
   if (is_ini)

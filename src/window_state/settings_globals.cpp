@@ -9,7 +9,7 @@ std::atomic<uint64_t> FPGA_DNA;
 std::atomic<uint8_t> PIN, Flash_Failure, ZERO_CLBR, SYS_CLBR;
 std::atomic<int32_t> Vcc;
 std::atomic<uint32_t> Vcc_Raw;
-uint8_t Ini_Loaded, Debug_Mode, Low_V_Div, Check_Dev_Type;
+uint8_t Ini_Loaded, Lang_Unanswered, Debug_Mode, Low_V_Div, Check_Dev_Type;
 uint8_t Type_Bit0, Type_Bit1, Type_Bit01, Type_Mini;
 std::atomic<uint8_t> Trig_Changed;
 int32_t AWG_File_State;

@@ -27,6 +27,10 @@ extern std::atomic<uint32_t> Vcc_Raw;
 // Main-window state that other units read.
 // Lang_Russian (platform/language.h): non-zero: every caption and message in Russian.
 extern uint8_t Ini_Loaded;      // the program INI was recognised
+// The first start's language question is shown and not yet answered (the program may be closed
+// meanwhile, by a signal or a lost display): the program INI written then holds no language and
+// no marker, so that the next start asks again.
+extern uint8_t Lang_Unanswered;
 extern uint8_t Debug_Mode;      // Menu_Debug is checked
 extern uint8_t Low_V_Div;       // Menu_Low_V_Div is checked
 extern uint8_t Check_Dev_Type;  // compare the next frame's device type with WIN_DT

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -52,11 +54,15 @@ class Program : public ::testing::Test {
 
   // Starts the program; `driver` is the driver library it loads (none: the search finds none);
   // `display` the X display it shows its windows on (none: offscreen); `output` a file that
-  // takes what it prints (none: the test's own output).
+  // takes what it prints (none: the test's own output); `ignored` the signals it starts with
+  // ignored (as nohup starts it). Every other close signal takes its default action, as from a
+  // terminal, whatever the test was started with.
   pid_t Start(std::vector<std::string> args = {}, const char* driver = nullptr, const std::string& display = {},
-              const std::string& output = {}) {
+              const std::string& output = {}, std::vector<int> ignored = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
+      for (int sig : {SIGHUP, SIGINT, SIGTERM}) signal(sig, SIG_DFL);
+      for (int sig : ignored) signal(sig, SIG_IGN);
       if (!output.empty()) {
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
@@ -227,6 +233,22 @@ class Program : public ::testing::Test {
   std::vector<pid_t> started_;
 };
 
+// The process's ignored and caught signals, as the kernel reports them.
+struct Signal_Sets {
+  uint64_t ignored = 0, caught = 0;
+};
+Signal_Sets Read_Signal_Sets(pid_t pid) {
+  Signal_Sets s;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigIgn:", 0) == 0) s.ignored = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigCgt:", 0) == 0) s.caught = std::stoull(line.substr(7), nullptr, 16);
+  }
+  return s;
+}
+uint64_t Signal_Bit(int sig) { return uint64_t{1} << (sig - 1); }
+
 }  // namespace
 
 // A second start hands its file over and exits; it says whether the running window took it.
@@ -312,6 +334,25 @@ TEST_F(Program, SighupClosesTheWindowAndSavesTheSettings) {
   kill(p, SIGHUP);
   EXPECT_EQ(Wait_Exit(p, Hang), 0);
   EXPECT_NE(Read_Ini().find("X_Pos="), std::string::npos) << Read_Ini();
+}
+
+// Started with nohup, or in the background of a script: the hang-up and the interrupt that the
+// program was started with ignored stay ignored (the kernel drops them), and it runs on.
+TEST_F(Program, AnInheritedIgnoreOfHangupAndInterruptIsKept) {
+  std::ofstream(Ini()) << "[System]\r\nKorvix_INI_FILE=1\r\n";
+  const pid_t p = Start({}, nullptr, {}, {}, {SIGHUP, SIGINT});
+  ASSERT_TRUE(Wait_Started());
+  const Signal_Sets sets = Read_Signal_Sets(p);
+  for (int sig : {SIGHUP, SIGINT}) {
+    EXPECT_TRUE(sets.ignored & Signal_Bit(sig)) << sigabbrev_np(sig) << " not ignored";
+    EXPECT_FALSE(sets.caught & Signal_Bit(sig)) << sigabbrev_np(sig) << " caught";
+  }
+  EXPECT_TRUE(sets.caught & Signal_Bit(SIGTERM));
+  kill(p, SIGHUP);
+  kill(p, SIGINT);
+  EXPECT_TRUE(Wait_Started()) << "the program must go on after the ignored signals";
+  kill(p, SIGTERM);
+  EXPECT_EQ(Wait_Exit(p, 60s), 0);
 }
 
 // The X server goes away under the running program and its instrument (a logout, a dropped

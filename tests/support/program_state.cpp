@@ -88,7 +88,7 @@ void Keep_Main_Window_Model(Kept_Values& k) {
   k.Keep(WIN_DT); k.Keep(Sys_Debug); k.Keep(FLOW_CTRL_OFF); k.Keep(FIRM_VER); k.Keep(FPGA_VER);
   k.Keep(FPGA_DT); k.Keep(FLASH_HASH); k.Keep(ON_CNT); k.Keep(FPGA_DNA); k.Keep(PIN);
   k.Keep(Flash_Failure); k.Keep(ZERO_CLBR); k.Keep(SYS_CLBR); k.Keep(Vcc); k.Keep(Vcc_Raw);
-  k.Keep(Lang_Russian); k.Keep(Ini_Loaded); k.Keep(Debug_Mode); k.Keep(Low_V_Div);
+  k.Keep(Lang_Russian); k.Keep(Ini_Loaded); k.Keep(Lang_Unanswered); k.Keep(Debug_Mode); k.Keep(Low_V_Div);
   k.Keep(Check_Dev_Type); k.Keep(Type_Bit0); k.Keep(Type_Bit1); k.Keep(Type_Bit01);
   k.Keep(Type_Mini); k.Keep(Trig_Changed); k.Keep(AWG_File_State); k.Keep(Gen_AWG_FFast);
   k.Keep(Gen_AWG_FSlow); k.Keep(AWG_Select); k.Keep(A1_Zero); k.Keep(A2_Zero); k.Keep(bgA1_Zero);

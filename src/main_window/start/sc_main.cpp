@@ -134,7 +134,7 @@ void TMFrm::Deferred_Start() {
   if (!Scope_Thread.Running()) Scope_Thread.Start(Scope_Thread_Execute);
   Image_M.Invalidate();
 
-  if (!Ini_Loaded) ui::Ui().Show_Modal(*Form_Sel_Lng);
+  if (!Ini_Loaded) Ask_Language();
   if (Closed) return;
   Lang_Russian = Menu_Russian.Checked();
   Set_Language(*this, Lang_Russian != 0);
@@ -154,6 +154,14 @@ void TMFrm::Deferred_Start() {
   Timer2.Set_Timer_Enabled(true);
   Single_Instance_Event.End_Start_Up();
   Start_Remote_Control_At_Start(*this);
+}
+
+// The close box answers the question as OK does (with the language the list shows); a close of
+// the whole program meanwhile leaves it unanswered.
+void TMFrm::Ask_Language() {
+  Lang_Unanswered = 1;
+  ui::Ui().Show_Modal(*Form_Sel_Lng);
+  if (!Closed) Lang_Unanswered = 0;
 }
 
 void TMFrm::Open_Command_Line_File() {

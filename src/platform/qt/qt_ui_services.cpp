@@ -9,11 +9,20 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "platform/ctl/controls.h"
 #include "platform/qt/qt_binding.h"
@@ -46,6 +55,39 @@ QString Box_Text(const std::string& text, Qt::TextFormat& format) {
     html += QString(Keep_Whole(line) ? "<p style=\"margin:0; white-space:pre\">%1</p>" : "<p style=\"margin:0\">%1</p>")
                 .arg(line.isEmpty() ? QString("&nbsp;") : line.toHtmlEscaped());
   return html;
+}
+
+// The width a window needs for the window manager to draw its whole title: the title in the
+// desktop's title font (bold, as title bars have it), beside the icon and every button a title
+// bar may hold (help, shade, minimise, maximise, close; a window manager draws some of them
+// whatever the window asks for) as the style lays them out.
+int Title_Bar_Width(const QWidget& window) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  QStyleOptionTitleBar bar;
+  bar.initFrom(&window);
+  bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                      Qt::WindowShadeButtonHint | Qt::WindowContextHelpButtonHint;
+  bar.subControls = QStyle::SC_All;
+  const QStyle* style = window.style();
+  constexpr int Any_Width = 1000;  // the label takes what the icon and the buttons leave
+  bar.rect = QRect(0, 0, Any_Width, style->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &window));
+  const QRect label = style->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, &window);
+  return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + bar.rect.width() - label.width();
+}
+
+// A box is at least as wide as its title needs (never wider than the screen): a short message
+// would otherwise leave the window manager room for a shortened title only. The box sizes itself
+// to its layout's minimum when it is shown; a row of that width below its contents sets it.
+void Make_Room_For_Title(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const QMargins m = grid->contentsMargins();
+  int width = Title_Bar_Width(box);
+  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
+  grid->addItem(new QSpacerItem(width - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 }  // namespace
 
@@ -100,6 +142,7 @@ int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& t
       break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
+  Make_Room_For_Title(box);
   const Held_Key_Guard held_keys(&box);
   switch (box.exec()) {
     case QMessageBox::Yes: return ui::IDYES;
