@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,11 +29,11 @@
 #include "main_window/start/korvix.h"
 #include "main_window/start/sc_main.h"
 #include "platform/io_loop.h"
-#include "platform/qt/qt_text_canvas.h"
 #include "remote/remote_control.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
 #include "support/loopback.h"
+#include "screen_text_main.h"
 
 namespace {
 
@@ -256,16 +255,4 @@ BENCHMARK(Redraw_With_Client)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qt_argc = 1;
-  QGuiApplication app(qt_argc, argv);
-  qtb::Qt_Text_Shapes text;  // text as the program draws it on the screen
-  Install_Text_Shapes(&text);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Install_Text_Shapes(nullptr);
-  return 0;
-}
+int main(int argc, char** argv) { return Run_Benchmarks_With_Screen_Text(argc, argv); }
