@@ -16,7 +16,6 @@
 // readouts or not).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -32,8 +31,8 @@
 #include "main_window/layout/screen_layout.h"
 #include "main_window/start/korvix.h"
 #include "main_window/start/sc_main.h"
-#include "platform/qt/qt_text_canvas.h"
 #include "window_state/settings_globals.h"
+#include "screen_text_main.h"
 
 namespace {
 
@@ -195,16 +194,4 @@ BENCHMARK(Redraw_Readouts)->Apply(Sizes);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qt_argc = 1;
-  QGuiApplication app(qt_argc, argv);
-  qtb::Qt_Text_Shapes text;  // text as the program draws it on the screen
-  Install_Text_Shapes(&text);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Install_Text_Shapes(nullptr);
-  return 0;
-}
+int main(int argc, char** argv) { return Run_Benchmarks_With_Screen_Text(argc, argv); }

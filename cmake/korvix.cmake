@@ -10,27 +10,47 @@ function(korvix_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# With KORVIX_PCH, precompiled headers for a target: only third-party headers, which change with
+# the machine, never the program's own. A tree built without them (the default) still shows a
+# file that misses one of its includes.
+function(korvix_precompile target)
+  if(KORVIX_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+# The Qt headers most of the Qt units include.
+set(korvix_qt_headers <QApplication> <QWidget> <QPainter> <QTimer> <QString> <QPushButton>
+    <QToolButton> <QMessageBox> <QKeyEvent> <QFontMetrics> <QAction>)
+
 # One GoogleTest executable per test folder; each test case becomes a CTest test, labelled
 # with its program's name (so `ctest -L test_platform` runs one program's tests). The program
 # also runs whole as Whole.<name>, labelled "whole": one process, its tests shuffled with a fixed
 # seed (tests/whole_program.sh), so that no test may depend on what another left behind. It
-# starts first (COST) and runs beside the single tests.
+# starts first (COST) and runs beside the single tests. EXCLUDE names files of the folder that
+# a library in LIBS already holds.
 function(korvix_test_folder name dir)
-  cmake_parse_arguments(T "QT" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "LABEL" "LIBS;EXCLUDE" ${ARGN})
   korvix_sources(srcs ${dir})
+  list(TRANSFORM T_EXCLUDE PREPEND ${CMAKE_SOURCE_DIR}/${dir}/)
+  list(REMOVE_ITEM srcs ${T_EXCLUDE})
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} korvix_test_support GTest::gtest_main GTest::gmock)
-  # Where the tests' own data files are, whatever the compiler makes of __FILE__.
-  target_compile_definitions(${name} PRIVATE KORVIX_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests")
   # One environment entry at most: the discovered tests' properties cannot carry a list.
   set(env)
   if(T_QT)
     set(env ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name} ${env})
+  if(T_QT)
+    korvix_precompile(${name} <gtest/gtest.h> ${korvix_qt_headers})
+  else()
+    korvix_precompile(${name} <gtest/gtest.h>)
+  endif()
+  # The listing runs when the program is built, maybe at the lowest priority beside another
+  # tree's tests (scripts/test): its limit only catches a hang.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 PROPERTIES TIMEOUT 120 LABELS ${name} ${env})
   if(T_LABEL)
     # A second label for every discovered test, given once the discovery has listed them.
     set(extra ${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake)

@@ -40,6 +40,11 @@ extern int64_t Time_Per_Div;     // nanoseconds per division
 extern uint8_t Recorder_Allowed; // roll time base (0.1 s/div and slower) with the trigger off
 extern int32_t Record_Length;    // samples per channel
 
+// The time per division of time/div button i (TMFrm::Time_Div_Buttons' order), in ns; and the
+// V/div of V/div button i (2 V first) without a probe, in microvolts. 0 outside the lists.
+int64_t Time_Div_Button_Ns(int i);
+double Volts_Div_Button_uV(int i);
+
 // ---- Vertical channels (stage 4) -----------------------------------------------------------
 extern double A1_Sens_uV, A2_Sens_uV;            // microvolts per division at the probe tip
 extern double A1_Probe_Factor, A2_Probe_Factor;  // the probe's attenuation factor

@@ -27,6 +27,10 @@ int64_t Ceil_Div(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 }  // namespace
 
+int64_t Time_Div_Button_Ns(int i) {
+  return i >= 0 && i < static_cast<int>(Time_Div_Ns.size()) ? Time_Div_Ns[static_cast<size_t>(i)] : 0;
+}
+
 void Stage_Time_Base(TMFrm& f, Pass_State& s) {
   const auto buttons = f.Time_Div_Buttons();
   const auto down = std::find_if(buttons.begin(), buttons.end(),

@@ -111,6 +111,10 @@ int64_t Zero_Position(int32_t zero) { return std::clamp<int32_t>(zero / 16, 0, 4
 
 }  // namespace
 
+double Volts_Div_Button_uV(int i) {
+  return i >= 0 && i < static_cast<int>(Range_Table.size()) ? Range_Table[static_cast<size_t>(i)].uV : 0;
+}
+
 void Stage_Vertical(TMFrm& f, const Pass_State&) {
   Register_Image& r = Device_Register_Image;
   const double old_a1 = A1_Sens_uV, old_a2 = A2_Sens_uV;

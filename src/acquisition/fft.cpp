@@ -565,14 +565,25 @@ FFT_Peak FFT_Power_Spectrum(int L, int window, double scale, std::span<const int
   return out;
 }
 
+namespace {
+// dBm references 1 mW into the load: 10 log10(1000 / R).
+double Scale_Offset_dB(int vertical_scale) {
+  static constexpr std::array<double, 4> offsets = {0, 13.010299956639813, 11.249387366082999,
+                                                     2.2184874961635637};
+  return vertical_scale >= 0 && vertical_scale < 4 ? offsets[vertical_scale] : 0;
+}
+}  // namespace
+
+double Spectrum_Level(double power, int vertical_scale) {
+  if (!(power >= 1e-25)) return -std::numeric_limits<double>::infinity();
+  return 10 * std::log10(power) + Scale_Offset_dB(vertical_scale);
+}
+
 int32_t Spectrum_To_Screen(std::span<const double> spectrum, int count, double divisor,
                            double scale, int vertical_scale, bool db15, std::span<int32_t> codes) {
   const size_t n = std::min({static_cast<size_t>(std::max(count, 0)), spectrum.size(), codes.size()});
   std::fill_n(codes.begin(), n, No_Sample);
-  // dBm references 1 mW into the load: 10 log10(1000 / R).
-  static constexpr std::array<double, 4> offsets = {0, 13.010299956639813, 11.249387366082999,
-                                                     2.2184874961635637};
-  const double o = vertical_scale >= 0 && vertical_scale < 4 ? offsets[vertical_scale] : 0;
+  const double o = Scale_Offset_dB(vertical_scale);
   // The RMS level of a sine filling the 8 divisions.
   const double g = 20 * std::log10(4 * scale * 1e-6 * 0.7071067811865475) + o;
   int32_t top = -120;

@@ -81,6 +81,10 @@ FFT_Peak FFT_Power_Spectrum(int L, int window, double scale, std::span<const int
                             std::span<double> ring, int32_t& ring_index,
                             std::span<Complex> work, bool peak_from_current);
 
+// The level in dB of a bin's power (a power sum divided by its count) in a vertical scale (0 dBV,
+// 1..3 dBm at 50, 75 and 600 ohm); minus infinity below 1e-25, where the view has nothing.
+double Spectrum_Level(double power, int vertical_scale);
+
 // Screen codes (0 at the bottom, 65536 codes over the 8 divisions, 0x7FFFFFFF past count) of
 // count bins of a power sum divided by divisor, for a channel of scale microvolts per division.
 // vertical_scale: 0 dBV, 1..3 dBm at 50, 75 and 600 ohm; db15: 15 dB per division instead of

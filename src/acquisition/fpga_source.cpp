@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 
 #include "acquisition/fpga_image.h"
 #include "platform/language.h"
@@ -52,9 +53,17 @@ std::string Where_Image_Belongs() {
 }
 }  // namespace
 
+namespace {
+// KORVIX_FPGA_IMAGE names a file.
+bool Image_Named() {
+  const char* over = std::getenv("KORVIX_FPGA_IMAGE");
+  return over && *over;
+}
+}  // namespace
+
 std::vector<std::string> FPGA_Image_Places() {
   std::vector<std::string> places;
-  if (const char* over = std::getenv("KORVIX_FPGA_IMAGE"); over && *over) places.emplace_back(over);
+  if (Image_Named()) places.emplace_back(std::getenv("KORVIX_FPGA_IMAGE"));
   if (std::string user = FPGA_User_Image_Path(); !user.empty()) places.push_back(std::move(user));
   // Without the program's own folder (a library's tests) there is no installed data folder.
   if (!Program.folder.empty()) places.push_back(Installed_Data_Folder() + Image_File_Name);
@@ -68,12 +77,19 @@ std::span<const uint8_t> FPGA_Image_Choice::Bytes() const {
 
 FPGA_Image_Choice Choose_FPGA_Image() {
   FPGA_Image_Choice choice;
-  for (const std::string& place : FPGA_Image_Places()) {
+  const std::vector<std::string> places = FPGA_Image_Places();
+  for (size_t i = 0; i < places.size(); ++i) {
+    const std::string& place = places[i];
     std::string bytes, reason;
     const Read_Status status = Read_Whole_File(place, bytes, FPGA_Image_Length, &reason);
-    if (status == Read_Status::Absent) continue;
+    // The file the user named is meant, not passed over: a typo must not send the placeholder.
+    const bool named = i == 0 && Image_Named();
+    if (status == Read_Status::Absent && !named) continue;
     choice.path = place;
-    if (status == Read_Status::Failed)
+    if (status == Read_Status::Absent)
+      choice.refusal = place + Tr("\r\nKORVIX_FPGA_IMAGE names a file that does not exist.",
+                                  "\r\nKORVIX_FPGA_IMAGE указывает на несуществующий файл.");
+    else if (status == Read_Status::Failed)
       choice.refusal = Read_Failure_Text(place, status, reason);
     else if (status == Read_Status::Too_Large)
       choice.refusal = Wrong_Length_Text(place, File_Length(place));
@@ -98,9 +114,18 @@ void Note_Placeholder_Not_Started() { Placeholder_Not_Started = 1; }
 std::string FPGA_Failure_Note() {
   if (!Refusal_Note.empty()) return "\r\n" + Refusal_Note;
   if (!Placeholder_Not_Started) return "";
-  return Tr("\r\nThe built-in FPGA image is only a placeholder. Put the instrument's image in ",
-            "\r\nВстроенный образ FPGA - только заглушка. Поместите образ прибора в ") +
-         Where_Image_Belongs();
+  const std::string path = Where_Image_Belongs();
+  std::string note = Tr("\r\nThe built-in FPGA image is only a placeholder. Put the instrument's image in\r\n",
+                        "\r\nВстроенный образ FPGA - только заглушка. Поместите образ прибора в\r\n") +
+                     path;
+  // The user's folder for it usually does not exist yet.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec))
+    note += Tr("\r\nThe folder does not exist yet. Create it:\r\nmkdir -p ",
+               "\r\nЭтой папки ещё нет. Создайте её:\r\nmkdir -p ") +
+            folder;
+  return note;
 }
 
 void Forget_FPGA_Failure_Note() {

@@ -1,8 +1,10 @@
 // Where the instrument's FPGA image comes from at each connection, the way firmware is put in
-// place on Linux: the first file that exists of
-//   1. the path in KORVIX_FPGA_IMAGE,
-//   2. $XDG_DATA_HOME/korvix/fpga.bin (by default ~/.local/share/korvix/fpga.bin),
-//   3. fpga.bin in the installed data folder (<prefix>/share/korvix/),
+// place on Linux:
+//   1. the path in KORVIX_FPGA_IMAGE, when set (a path that names no file is refused: it is
+//      what the user asked for),
+//   2. else the first file that exists of $XDG_DATA_HOME/korvix/fpga.bin (by default
+//      ~/.local/share/korvix/fpga.bin) and fpga.bin in the installed data folder
+//      (<prefix>/share/korvix/),
 // else the placeholder built into the program. A file is taken only whole and exactly of the
 // image's length; anything else is refused, and then nothing at all is sent.
 //
@@ -41,8 +43,9 @@ FPGA_Image_Choice Take_FPGA_Image();
 // Worker: the placeholder went out whole and the instrument did not report its start.
 void Note_Placeholder_Not_Started();
 // GUI thread: the lines the question about a failed configuration adds, each after "\r\n":
-// the refused file, or where the instrument's image belongs after the placeholder failed; ""
-// when the last configuration has nothing to add.
+// the refused file, or where the instrument's image belongs after the placeholder failed (the
+// path on a line of its own, and the command that creates its folder when there is none yet);
+// "" when the last configuration has nothing to add.
 std::string FPGA_Failure_Note();
 // GUI thread: nothing to add any more (the fault has been handled).
 void Forget_FPGA_Failure_Note();

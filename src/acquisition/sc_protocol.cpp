@@ -33,6 +33,7 @@ std::array<int32_t, AWG_Table_Size> AWG_Table{};
 std::atomic<uint32_t> Bytes_Read, Max_Queue, Status_Count, Frames_Good, Frames_Skipped, Crc_Errors, Lost_Bytes;
 std::atomic<uint32_t> Overrun_Errors, Framing_Errors, Line_Breaks;
 std::atomic<uint32_t> Settings_Sent, Ack_Missing;
+std::atomic<uint32_t> Settings_Requests_Taken, Settings_Requests_Ended, Settings_Requests_Acked;
 std::atomic<int32_t> Stat_Displayed_Wps, Stat_Skipped_Wps, Stat_Received_Wps, Stat_Extra_Pps, Stat_Crc_Errors,
     Stat_Leakage_Bps, Stat_Driver_Bps, Stat_Driver_Buf_Max, Stat_Overrun_Errors, Stat_Framing_Errors,
     Stat_Line_Breaks;
@@ -385,7 +386,14 @@ void Apply_Received_Clbr() {
 
 // --- sending --------------------------------------------------------------------------------
 
+void Take_Settings_Request() {
+  ++Settings_Requests_Taken;
+  Settings_Changed = 0;
+}
+
 void Send_Settings() {
+  // Every request taken so far is in the snapshot this packet carries.
+  const uint32_t request = Settings_Requests_Taken.load();
   const auto preamble = Packet_Preamble();
   if (!Write_Exact(preamble.data(), preamble.size())) return;
 
@@ -430,10 +438,13 @@ void Send_Settings() {
   if (p.zero_clbr) Zero_Clbr_Write_Result = outcome;
   if (p.sys_clbr) Sys_Clbr_Write_Result = outcome;
   if (ack == Ack::Stopped) return;
-  if (ack == Ack::Seen)
+  if (ack == Ack::Seen) {
     Settings_Acked = 1;
-  else
+    Settings_Requests_Acked = request;
+  } else {
     ++Ack_Missing;
+  }
+  Settings_Requests_Ended = request;
   ++Settings_Sent;
 }
 

@@ -24,6 +24,9 @@
 FT_STATUS Load_FPGA();
 // One settings packet, then its acknowledge wait; Settings_Acked on an acknowledge.
 void Send_Settings();
+// The worker takes the request for a settings packet: counts it (Settings_Requests_Taken), then
+// clears Settings_Changed, so that whoever sees the request cleared also sees its number.
+void Take_Settings_Request();
 // The generator waveform table in 32 acknowledged blocks; Awg_Uploaded, or Usb_Error.
 void Send_AWG_Table();
 // Reads what the driver holds (at most 65536 bytes) and parses it: status packets are handled
@@ -86,6 +89,12 @@ extern std::atomic<uint32_t> Lost_Bytes;    // bytes that belong to no good pack
 extern std::atomic<uint32_t> Overrun_Errors, Framing_Errors, Line_Breaks;
 // Since the start: settings packets sent, and packets of either kind left unacknowledged.
 extern std::atomic<uint32_t> Settings_Sent, Ack_Missing;
+// Whether the instrument has what the GUI asked of it: the requests for a settings packet the
+// worker took (in order, counted before the request is cleared), and of those the number of the
+// last one whose packet's acknowledge wait has ended and of the last one acknowledged. A packet
+// sent for another reason (after a waveform upload) carries everything asked before it: it ends
+// the number taken last. Wrapping counters; compare them by their difference.
+extern std::atomic<uint32_t> Settings_Requests_Taken, Settings_Requests_Ended, Settings_Requests_Acked;
 
 // The per-second statistics, each from the counter named beside it.
 extern std::atomic<int32_t> Stat_Displayed_Wps;   // Frames_Drawn

@@ -59,7 +59,7 @@ void Scope_Thread_Execute() {
       Send_AWG_Table();
       Send_Settings();
     } else if (Settings_Changed) {
-      Settings_Changed = 0;
+      Take_Settings_Request();
       Send_Settings();
     } else {
       Usb_Receive_Parse();
@@ -80,6 +80,7 @@ void Sync_Gui_Update() {
     ++Redraw_Count;
     if (Drawn_Frame_Tick.exchange(0)) ++Frames_Drawn;
     if (Gui_Hooks.write_staged) Gui_Hooks.write_staged();
+    if (Gui_Hooks.frame_shown) Gui_Hooks.frame_shown();
   }
   if (Overlay_Req.exchange(0) && Gui_Hooks.draw_overlay) Gui_Hooks.draw_overlay(*MFrm);
 }

@@ -39,13 +39,14 @@ extern Worker_Thread Scope_Thread;
 void Sync_Gui_Update();
 
 // What the redraw of Sync_Gui_Update runs (GUI thread, while the worker waits in Synchronize),
-// in this order: the frame, the overlay, the generator labels, then the recorder's write of what
-// frame processing staged. Installed once at start by the program's entry; a hook not installed
-// is skipped.
+// in this order: the frame, the overlay, the generator labels, the recorder's write of what
+// frame processing staged, then the look of the remote control at the frame now on show.
+// Installed once at start by the program's entry; a hook not installed is skipped.
 struct Gui_Update_Hooks {
   void (*draw_frame)(TMFrm& form) = nullptr;         // Draw_Scope_Frame
   void (*draw_overlay)(TMFrm& form) = nullptr;       // Draw_Overlay (also alone for Overlay_Req)
   void (*update_gen_labels)(TMFrm& form) = nullptr;  // Update_Gen_Labels
   void (*write_staged)() = nullptr;                  // Recorder_Write_Staged
+  void (*frame_shown)() = nullptr;                   // Remote_Frame_Shown
 };
 void Install_Gui_Update_Hooks(const Gui_Update_Hooks& hooks);

@@ -51,6 +51,9 @@ int32_t Usb_Open_Device(std::atomic<FT_HANDLE>* handle);
 void Usb_Close_Device();
 // Shows the message box for a result code of Usb_Open_Device or a wrapper.
 void Usb_Error_Message(int32_t code);
+// The same box for a failed open at the start, shown only when an attached instrument of the
+// family was refused to this user (a start without an instrument stays silent).
+void Usb_Report_Refused_Device(int32_t code);
 // The driver's entry points, each called under the driver lock; FT_INVALID_HANDLE-safe.
 FT_STATUS Usb_FT_Write(FT_HANDLE handle, const void* buffer, DWORD to_write, DWORD* written);
 FT_STATUS Usb_FT_GetQueueStatus(FT_HANDLE handle, DWORD* rx_bytes);

@@ -310,6 +310,15 @@ bool Usb_Flow_Control_Available() {
 
 std::string Int_To_Str(int32_t value) { return std::to_string(value); }
 
+namespace {
+// The results with which an open ends when the instrument's node is refused.
+bool Refusal_Explains(int32_t code) { return code == Usb_Device_Not_Found || code == FT_DEVICE_NOT_OPENED; }
+}  // namespace
+
+void Usb_Report_Refused_Device(int32_t code) {
+  if (Refusal_Explains(code) && Family_Device_Access_Denied()) Usb_Error_Message(code);
+}
+
 void Usb_Error_Message(int32_t code) {
   const bool ru = Lang_Russian;
   std::string text;
@@ -327,8 +336,9 @@ void Usb_Error_Message(int32_t code) {
     if (text.empty()) text = (ru ? "Ошибка - " : "Error - ") + Int_To_Str(code);
   }
   // An instrument that is there but may not be opened is not found either: say why.
-  if ((code == Usb_Device_Not_Found || code == FT_DEVICE_NOT_OPENED) && Family_Device_Access_Denied())
-    text += (text.ends_with("\r\n") ? "" : "\r\n") + Device_Access_Text();
+  if (Refusal_Explains(code))
+    if (const Access_Finding refused = Find_Access_Refusal(); refused.refusal != Access_Refusal::None)
+      text += (text.ends_with("\r\n") ? "" : "\r\n") + Device_Access_Text(refused);
   const std::string caption = std::string(ru ? "Ошибка USB" : "USB Error") + " - " + Int_To_Str(code);
   ui::Ui().Message_Box(caption, text, ui::MB_OK | ui::MB_ICONSTOP);
 }

@@ -16,6 +16,7 @@
 #include "display/decoded_bytes.h"
 #include "display/extra_info.h"
 #include "display/grid.h"
+#include "display/measurements.h"
 #include "display/overlay.h"
 #include "display/persistence.h"
 #include "display/plot_math.h"
@@ -164,6 +165,10 @@ void Update_Caption(TMFrm& form) {
   } else if (bg.Acq_Frame_Points() != 0) {
     s += "  //   ";
     Append_Number(s, bg.Acq_Frame_Serial());
+  }
+  if (!Remote_Title.empty()) {
+    s += Lang_Russian ? "  -  Удалённое управление " : "  -  Remote control ";
+    s += Remote_Title;
   }
   form.Set_Caption(s);
 }
@@ -412,19 +417,12 @@ void Draw_Spectrum(TMFrm& form, Canvas& c, int32_t status_a1, int32_t status_a2)
   if (form.Menu_Grid.Checked()) Draw_Grid(c);
   Draw_Cursors(form, c, false, true);
 
-  const bool show_a1 = form.Menu_FFT_A1.Checked();
-  if (!((show_a1 && status_a1 == 1) || (form.Menu_FFT_A2.Checked() && status_a2 == 1))) return;
-  std::span<const double> spectrum = show_a1 ? std::span<const double>(Spectrum_A1) : std::span<const double>(Spectrum_A2);
-  double divisor = show_a1 ? fr.FFT_Avg_Count_A1() : fr.FFT_Avg_Count_A2();
-  if (thread != 0) {
-    spectrum = Thread_Spectrum;
-    divisor = 1;
-  }
-  const int bins = static_cast<int>(std::clamp<int64_t>(fr.FFT_Points() / 2, 0,
-                                                        std::min(spectrum.size(), Spectrum_Screen.size())));
-  const int32_t top = Spectrum_To_Screen(spectrum, bins, std::max(divisor, 1.0), show_a1 ? A1_Sens_uV : A2_Sens_uV,
+  const Spectrum_View view = Spectrum_On_Show(form, fr);
+  if (!view.shown) return;
+  const int bins = view.count;
+  const int32_t top = Spectrum_To_Screen(view.sums, bins, view.divisor, view.a1 ? A1_Sens_uV : A2_Sens_uV,
                                          FFT_Scale, FFT_15dB_div != 0, Spectrum_Screen);
-  (show_a1 ? FFT_Top_Level_A1 : FFT_Top_Level_A2) = top;
+  (view.a1 ? FFT_Top_Level_A1 : FFT_Top_Level_A2) = top;
   const double px = Spectrum_Pixels_Per_Bin(fr, FFT_Zoom_Value);
   Draw_Trace(c, std::min(Draw_Mode, 1), Plot_Left, Plot_Top, Spectrum_Screen, Spectrum_Screen, bins, Color_FFT,
              1, 0, 0, px, FFT_View_Start, 0, 0, -1, -1, fr);

@@ -9,6 +9,7 @@
 #include "acquisition/fft.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
+#include "display/measurements.h"
 #include "display/painter_state.h"
 #include "display/services.h"
 #include "display/trace.h"
@@ -389,39 +390,39 @@ void Row_1(Blocks& b) {
 
   if (fm_off || aa) return;
   // The frequency counter.
-  const uint32_t flags = r.Freq_Meter_Flags();
-  const Counter_Source src = Counter_Source_Of(flags & 0x0F);
-  const bool bit4 = flags & 0x10, bit5 = flags & 0x20, bit6 = flags & 0x40;
-  const uint32_t count = r.Freq_Meter_Count(), ticks = r.Freq_Meter_Ticks();
+  const Counter_Reading counter = Read_Counter(r);
+  const Counter_Source src = Counter_Source_Of(counter.source);
+  // A reading as the counter's texts show it.
+  auto append = [](std::string& t, Counter_State state, auto&& value) {
+    if (state == Counter_State::None) t += "...";
+    else if (state == Counter_State::Overflow) t += "ovf";
+    else value(t);
+  };
   if (fm_period) {
     std::string& t = b.w.Start();
     t += 'T';
     t += src.text;
     t += " = ";
-    if (bit5 || !bit4) t += "...";
-    else if (ticks == 0xFFFFFFFFu) t += "ovf";
-    else Append_Value(t, ticks * 5.0, Unit_S, 4);
+    append(t, counter.period_state, [&](std::string& u) { Append_Value(u, counter.period_ns, Unit_S, 4); });
     b.w.Text(b.g.Col[0], y, src.color, t);
     std::string& n = b.w.Start();
     n += 'N';
     n += src.text;
     n += " = ";
-    if (bit6 || !bit4) n += "...";
-    else if (count >= 0xFFFFFFF0u) n += "ovf";
-    else n += Format_Number(count, 15, 0);
+    append(n, counter.count_state, [&](std::string& u) { u += Format_Number(counter.count, 15, 0); });
     b.w.Text(b.g.Col[2], y, src.color, n);
     return;
   }
   std::string& fq = b.w.Start();
   int32_t color = src.color;
-  if (!bit5 && !bit4 && ticks > 0) {
+  if (counter.frequency_state == Counter_State::Valid && !counter.ets) {
     fq += 'F';
     fq += src.text;
     fq += " = ";
-    Append_Value(fq, (static_cast<double>(count) - 1) * 2e8 / ticks, Unit_Hz, -8);
-  } else if (r.Recon_State() == 2) {
+    Append_Value(fq, counter.frequency_hz, Unit_Hz, -8);
+  } else if (counter.ets) {
     fq += "F(ETS) = ";
-    Append_Value(fq, r.Recon_Freq_Hz(), Unit_Hz, -7);
+    Append_Value(fq, counter.frequency_hz, Unit_Hz, -7);
     color = Color_Extra_Info;
   } else {
     fq += 'F';
@@ -627,11 +628,9 @@ void Time_Cursors(Blocks& b) {
 // ---- 5, 7. Channel measurements and cursor levels ----------------------------------------------
 
 struct Channel_Fields {
+  Channel ch;
   bool shown;
   int32_t color;
-  double kv;  // microvolts per code of the frame
-  int32_t spread, zero_level;
-  double sum, sum_sq;
   int tv_channel;
   double sens;
   int32_t zero;
@@ -639,15 +638,9 @@ struct Channel_Fields {
 };
 
 Channel_Fields Channel_Of(const Blocks& b, bool a1) {
-  const Frame_Record& r = b.r;
-  const double scale = a1 ? r.A1_Scale() + r.A1_Scale_Micro() * 1e-6 : r.A2_Scale() + r.A2_Scale_Micro() * 1e-6;
-  return {a1 ? b.f.Menu_CH_A1.Checked() : b.f.Menu_CH_A2.Checked(),
+  return {a1 ? Channel::A1 : Channel::A2,
+          a1 ? b.f.Menu_CH_A1.Checked() : b.f.Menu_CH_A2.Checked(),
           a1 ? Color_CH_A1 : Color_CH_A2,
-          scale * 8 / 65536,
-          a1 ? r.A1_Spread() : r.A2_Spread(),
-          a1 ? r.A1_Zero_Level() : r.A2_Zero_Level(),
-          a1 ? r.A1_Code_Sum() : r.A2_Code_Sum(),
-          a1 ? r.A1_Code_Sum_Sq() : r.A2_Code_Sum_Sq(),
           a1 ? 1 : 2,
           a1 ? A1_Sens_uV : A2_Sens_uV,
           a1 ? A1_Zero : A2_Zero,
@@ -657,17 +650,14 @@ Channel_Fields Channel_Of(const Blocks& b, bool a1) {
 void Measurements(Blocks& b, const Channel_Fields& c) {
   if (!b.f.Menu_Measure.Checked() || !c.shown || NA_AA_Mode || b.g.Spectrum_On) return;
   const Frame_Record& r = b.r;
-  const int n = r.Analog_Count();
-  const bool valid = n > 0 && c.spread >= 0;
+  const Channel_Measurements m = Measure_Channel(r, c.ch);
   std::string& s = b.w.Start();
   s += "Vpp = ";
-  if (valid) Append_Value(s, c.spread * c.kv, Unit_V, -4);
-  else s += "...";
+  Append_Value(s, m.vpp_uv, Unit_V, -4);
   b.w.Text(b.g.Col_L, c.row, c.color, s);
   b.w.Start();
   s += "Vdc = ";
-  if (valid) Append_Value(s, (c.sum / n - c.zero_level) * c.kv, Unit_V, -4);
-  else s += "...";
+  Append_Value(s, m.vdc_uv, Unit_V, -4);
   b.w.Text(b.g.Col[0], c.row, c.color, s);
 
   b.w.Start();
@@ -677,14 +667,7 @@ void Measurements(Blocks& b, const Channel_Fields& c) {
     if (r.TV_Line() != 0) Append_Int(s, r.TV_Line());
   } else {
     s += "Vrms = ";
-    if (valid) {
-      const double mean = c.sum / n;
-      double var = c.sum_sq / n - mean * mean;
-      if (var < 0) var = 0;  // rounding of a flat signal
-      Append_Value(s, std::sqrt(var) * c.kv, Unit_V, -4);
-    } else {
-      s += "...";
-    }
+    Append_Value(s, m.vrms_uv, Unit_V, -4);
   }
   b.w.Text(b.g.Col[1], c.row, c.color, s);
 }
@@ -714,21 +697,18 @@ void Spectral_Peak(Blocks& b) {
   else return;
   const int y = b.g.Row_4;
   const int32_t color = a1 ? Color_CH_A1 : Color_CH_A2;
-  static constexpr double Scale_Offset[4] = {0, 13.0102999566, 11.2493873661, 2.2184874961};
-  const double offset = FFT_Scale >= 0 && FFT_Scale <= 3 ? Scale_Offset[FFT_Scale] : 0;
-  const bool valid = (a1 ? r.FFT_Peak_Valid_A1() : r.FFT_Peak_Valid_A2()) == 1 && r.Sample_Period_Ps() > 0;
+  const Peak_Reading peak = Read_Spectral_Peak(r, a1 ? Channel::A1 : Channel::A2, FFT_Scale);
   std::string& s = b.w.Start();
-  if (valid) {
+  if (peak.valid) {
     s += "Fp = ";
-    Append_Value(s, a1 ? r.FFT_Peak_Freq_A1() : r.FFT_Peak_Freq_A2(), Unit_Hz, -7);
+    Append_Value(s, peak.frequency_hz, Unit_Hz, -7);
     b.w.Text(b.g.Col_L, y, color, s);
-    const double lp = (a1 ? r.FFT_Peak_dB_A1() : r.FFT_Peak_dB_A2()) + offset;
     b.w.Start();
     s += "Vp = ";
-    Append_Level(s, lp, 3);
+    Append_Level(s, peak.level_db, 3);
     b.w.Text(b.g.Col[1], y, color, s);
     b.w.Start();
-    Append_Rms_Power(s, lp);
+    Append_Rms_Power(s, peak.level_db);
     b.w.Text(b.g.Col[2], y, color, s);
   } else {
     b.w.Text(b.g.Col_L, y, color, "Fp = ...");

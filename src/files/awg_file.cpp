@@ -87,15 +87,17 @@ void Write_Listing(const Awg_Assembly& a, const std::string& path, const std::st
 
 }  // namespace
 
-void Load_Awg_File(TMFrm& form, const std::string& path, int quiet) {
+bool Load_Awg_File(TMFrm& form, const std::string& path, int quiet, std::string* report_out) {
   AWG_File_State = 0;
   std::string source, reason;
   const Read_Status status = Read_Whole_File(path, source, Awg_Max_File_Size, &reason);
   if (status != Read_Status::Ok) {
-    Stop_Box(File_Caption(), status == Read_Status::Too_Large
+    const std::string text = status == Read_Status::Too_Large
                                  ? path + Lang_Text("\r\nFile is too large.", "\r\nФайл слишком большой.")
-                                 : Read_Failure_Text(path, status, reason));
-    return;
+                                 : Read_Failure_Text(path, status, reason);
+    if (report_out) *report_out = text;
+    if (quiet < 2) Stop_Box(File_Caption(), text);
+    return false;
   }
   const Awg_Assembly a = Awg_Assemble(source);
   const bool russian = Lang_Russian != 0;
@@ -115,6 +117,8 @@ void Load_Awg_File(TMFrm& form, const std::string& path, int quiet) {
       Panel_Message(report);
   }
   Write_Listing(a, path, report, quiet != 0);
+  if (report_out) *report_out = report;
+  return a.Ok();
 }
 
 void Menu_Open_Gen_FormClick(TMFrm& form) {

@@ -317,19 +317,19 @@ std::string Kvd_Encode(bool with_background) {
 
 // ---- the commands ------------------------------------------------------------------------------
 
-void Load_Data_File(TMFrm& form, const std::string& path) {
+bool Load_Data_File(TMFrm& form, const std::string& path) {
   std::string file, reason;
   const Read_Status read = Read_Whole_File(path, file, Kvd_Max_File_Size, &reason);
   if (read == Read_Status::Absent || read == Read_Status::Failed) {
     Stop_Box(Open_Caption(), Read_Failure_Text(path, read, reason));
-    return;
+    return false;
   }
   Kvd_Layout layout;
   const Kvd_Status status = read == Read_Status::Too_Large ? Kvd_Status::Invalid_Format
                                                            : Kvd_Check(file, layout);
   if (status != Kvd_Status::Ok) {
     Stop_Box(Open_Caption(), Load_Error_Text(path, status));
-    return;
+    return false;
   }
 
   Frame_Record r;
@@ -373,15 +373,10 @@ void Load_Data_File(TMFrm& form, const std::string& path) {
   }
   Request_Spectra(r);
   Apply_Settings(form);
+  return true;
 }
 
-void Menu_Save_AsClick(TMFrm& form) {
-  Busy_Bracket busy;
-  const std::string save = Lang_Text("Save", "Сохранить");
-  ui::File_Dialog d = Export_Dialog(save, ".kvd", Lang_Text("Data File (*.kvd)|*.kvd", "Файл данных (*.kvd)|*.kvd"));
-  if (!Run_Save_Dialog(d)) return;
-  const std::string path = d.file_name;
-
+bool Save_Data_File(TMFrm& form, const std::string& path, std::string& reason) {
   std::string bytes;
   bool background = false;
   {
@@ -390,11 +385,7 @@ void Menu_Save_AsClick(TMFrm& form) {
     background = form.Menu_BG_View.Checked() && BG_Acq_Frame_Info.Acq_Frame_Points() != 0;
     bytes = Kvd_Encode(background);
   }
-  std::string reason;
-  if (!Safe_Write_File(path, bytes, &reason)) {
-    Stop_Box(save, Cant_Write_Text(path, reason));
-    return;
-  }
+  if (!Safe_Write_File(path, bytes, &reason)) return false;
   Data_File_Name = File_Name_Of(path);
   File_View = 1;
   if (background) {
@@ -402,6 +393,28 @@ void Menu_Save_AsClick(TMFrm& form) {
     BG_File_View = 1;
   }
   Redraw_Request(form);
+  return true;
+}
+
+bool Save_Data_File_To(TMFrm& form, const std::string& path, std::string& reason) {
+  if (!Save_Data_File(form, path, reason)) return false;
+  if (Try_Save_Settings(form, With_Extension(path, ".kvs"), false, &reason)) return true;
+  reason = Lang_Text("The data file was saved without its settings file: ",
+                     "Файл данных сохранён без файла настроек: ") + reason;
+  return false;
+}
+
+void Menu_Save_AsClick(TMFrm& form) {
+  Busy_Bracket busy;
+  const std::string save = Lang_Text("Save", "Сохранить");
+  ui::File_Dialog d = Export_Dialog(save, ".kvd", Lang_Text("Data File (*.kvd)|*.kvd", "Файл данных (*.kvd)|*.kvd"));
+  if (!Run_Save_Dialog(d)) return;
+  const std::string path = d.file_name;
+  std::string reason;
+  if (!Save_Data_File(form, path, reason)) {
+    Stop_Box(save, Cant_Write_Text(path, reason));
+    return;
+  }
 
   // The settings file beside it. The data file is already saved: whatever happens here, the
   // user is told when the two do not belong together.

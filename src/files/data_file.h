@@ -75,6 +75,11 @@ std::string BG_Display_Name(const std::string& path);
 // Load_Data_File (services.h) switches the interface to the record's model too; failures and
 // warnings are shown in message boxes, and a file that fails its checks changes nothing.
 
+// Saves what is on show as a data file at `path` (replacing one that is there) and puts it on
+// view under that name, as File > Save... does before it writes the settings file beside it;
+// false with the reason when the file could not be written (then nothing changed).
+bool Save_Data_File(TMFrm& form, const std::string& path, std::string& reason);
+
 // File > Save... and File > Open...
 void Menu_Save_AsClick(TMFrm& form);
 void Menu_OpenClick(TMFrm& form);

@@ -4,18 +4,19 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
+#include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
-#include "acquisition/sc_thread.h"
-#include "files/file_dialogs.h"
+#include "display/analyser_maths.h"
+#include "files/export_signals.h"
+#include "files/sweep_rows.h"
 #include "platform/canvas/bitmap.h"
 #include "platform/format_value.h"
 #include "platform/numbers.h"
-#include "platform/safe_file.h"
-#include "window_state/busy.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
@@ -68,27 +69,10 @@ void Put_LE(std::string& s, T v) {
   s.append(b, sizeof v);
 }
 
-// A name ending in ".bmp", in any letter case.
-bool Is_Bmp_Name(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return ext == ".BMP";
-}
-
 // ---- text table --------------------------------------------------------------------------------
-
-constexpr const char* Channel_Names[Channel_Count] = {"A1", "A2", "D1", "D2", "D3", "D4"};
 
 void Pad(std::string& s, size_t start, size_t width) {
   if (s.size() < start + width) s.append(start + width - s.size(), ' ');
-}
-
-// Analog samples per logic sample: the analog columns carry a value on every ratio-th line.
-int64_t Analog_Ratio(const Frame_Record& r) {
-  const int64_t digital = r.Digital_Period_Ps();
-  const int64_t ratio = digital != 0 ? r.Sample_Period_Ps() / digital : 1;
-  return std::max<int64_t>(ratio, 1);  // a digital period longer than the analog one: every line
 }
 
 // The lines the table has: one per logic sample the traces hold.
@@ -98,18 +82,39 @@ int32_t Table_Lines(const Frame_Record& r) {
 
 void Analog_Cell(std::string& line, const Frame_Record& r, Channel ch, int32_t code) {
   // A place without a sample stays blank rather than showing a voltage that was never measured.
-  if (code > 0xFF00 || code < 0) return;
-  const bool a1 = ch == Channel::A1;
-  const double scale = a1 ? r.A1_Scale() + r.A1_Scale_Micro() * 1e-6 : r.A2_Scale() + r.A2_Scale_Micro() * 1e-6;
-  const int32_t zero = a1 ? r.A1_Zero_Level() : r.A2_Zero_Level();
-  line += Format_Value_Unit(scale * 8 / 65536 * (static_cast<double>(code) - zero), 1, -4, false);
+  const double uv = Code_Microvolts(r, ch, code);
+  if (!std::isnan(uv)) line += Format_Value_Unit(uv, 1, -4, false);
 }
 
 // ---- CSV ---------------------------------------------------------------------------------------
 
-constexpr double Empty_Point = 5e29;
+// The separators of a CSV: with Comma_CSV the numbers take "." whatever the program's decimal
+// separator is; the fields are separated by "," unless the numbers take ",", then by ";".
+struct Csv_Separators {
+  char decimal, field;
+};
+Csv_Separators Csv_Separators_Now() {
+  const char dec = Comma_CSV ? '.' : Decimal_Separator();
+  return {dec, dec == '.' ? ',' : ';'};
+}
+
+std::string Csv_Header(const Csv_Separators& c, const char* a, const char* b, const char* d) {
+  const auto quoted = [](const char* name) { return std::string("\"") + name + '"'; };
+  return quoted(a) + c.field + quoted(b) + c.field + quoted(d) + "\r\n";
+}
+
+void Csv_Row(std::string& s, const Csv_Separators& c, double f, const std::string& x, const std::string& y) {
+  s += Format_Fixed(f, 3, c.decimal) + c.field + ' ' + x + c.field + ' ' + y + "\r\n";
+}
 
 }  // namespace
+
+bool Is_Bmp_Name(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return ext == ".BMP";
+}
 
 bool Encode_Png(const Bitmap& bitmap, std::string& out) {
   out.clear();
@@ -201,9 +206,9 @@ std::string Text_Table(TMFrm& form, int mask) {
   for (int ch = 0; ch < Channel_Count; ++ch) {
     if (!((mask >> ch) & 1)) continue;
     if (peak)
-      s += std::string(Channel_Names[ch]) + " MIN      " + Channel_Names[ch] + " MAX      ";
+      s += Channel_Name(ch) + " MIN      " + Channel_Name(ch) + " MAX      ";
     else
-      s += std::string(Channel_Names[ch]) + "          ";
+      s += Channel_Name(ch) + "          ";
   }
   s += "\r\n\r\n";
   const int32_t lines = Table_Lines(r);
@@ -213,112 +218,32 @@ std::string Text_Table(TMFrm& form, int mask) {
 }
 
 std::string Antenna_Csv() {
-  const Frame_Record& r = Acq_Frame_Info;
-  const char dec = Comma_CSV ? '.' : Decimal_Separator();
-  const char sep = dec == '.' ? ',' : ';';
-  std::string s = std::string("\"Frequency Hz\"") + sep + "\"Rs ohms\"" + sep + "\"Xs ohms\"\r\n";
-  const int32_t points = std::clamp(r.Analog_Count(), 0, Analyser_Points);
-  const double divisions = static_cast<double>(r.Acq_Frame_Points()) - r.Trig_Index();
-  const double step = divisions != 0 ? static_cast<double>(r.Sweep_Span_mHz()) * 0.001 / divisions : 0;
-  double f = static_cast<double>(r.Sweep_Start_mHz()) * 0.001;
-  for (int32_t i = 0; i < points; ++i) {
-    const double gr = Analyser_Re[static_cast<size_t>(i)], gi = Analyser_Im[static_cast<size_t>(i)];
-    if (gr > Empty_Point || gi > Empty_Point) break;
+  const Csv_Separators c = Csv_Separators_Now();
+  std::string s = Csv_Header(c, "Frequency Hz", "Rs ohms", "Xs ohms");
+  for (const Sweep_Row& row : Sweep_Rows(Acq_Frame_Info)) {
     // Z = 50 (1 + G) / (1 - G)
+    const double gr = row.value.re, gi = row.value.im;
     const double dr = 1 - gr, di = -gi, d2 = dr * dr + di * di;
     std::string rs = "INF", xs = "INF";
     if (d2 != 0) {
       const double nr = 1 + gr, ni = gi;
-      rs = Format_Fixed(50 * (nr * dr + ni * di) / d2, 5, dec);
-      xs = Format_Fixed(50 * (ni * dr - nr * di) / d2, 5, dec);
+      rs = Format_Fixed(50 * (nr * dr + ni * di) / d2, 5, c.decimal);
+      xs = Format_Fixed(50 * (ni * dr - nr * di) / d2, 5, c.decimal);
     }
-    s += Format_Fixed(f, 3, dec) + sep + ' ' + rs + sep + ' ' + xs + "\r\n";
-    f += step;
+    Csv_Row(s, c, row.f_hz, rs, xs);
   }
   return s;
 }
 
-// ---- the commands ------------------------------------------------------------------------------
-
-void Menu_ImageClick(TMFrm& form) {
-  Busy_Bracket busy;
-  const std::string title = Lang_Text("Save Image", "Сохранить изображение");
-  ui::File_Dialog d = Export_Dialog(title, ".png", Lang_Text("PNG File (*.png)|*.png", "Файл PNG (*.png)|*.png"));
-  if (!Run_Save_Dialog(d)) return;
-  std::string bytes;
-  if (Is_Bmp_Name(d.file_name)) {
-    bytes = Encode_Bmp(form.Back_Buffer);
-  } else if (!Encode_Png(form.Back_Buffer, bytes)) {
-    Stop_Box(title, d.file_name + Lang_Text("\r\nThe image could not be encoded.",
-                                            "\r\nНе удалось закодировать изображение."));
-    return;
+std::string Network_Csv() {
+  const Frame_Record& r = Acq_Frame_Info;
+  const Csv_Separators c = Csv_Separators_Now();
+  // The gain the screen reads: the frame's A1 scale over the one set now.
+  const double gain = (r.A1_Scale() + r.A1_Scale_Micro() * 1e-6) / A1_Sens_uV;
+  std::string s = Csv_Header(c, "Frequency Hz", "Gain dB", "Phase deg");
+  for (const Sweep_Row& row : Sweep_Rows(r)) {
+    const NA_Values v = NA_Point_Values(row.value, gain);
+    Csv_Row(s, c, row.f_hz, Format_Fixed(v.a_db, 5, c.decimal), Format_Fixed(v.phase_deg, 5, c.decimal));
   }
-  std::string reason;
-  if (!Safe_Write_File(d.file_name, bytes, &reason)) Stop_Box(title, Cant_Write_Text(d.file_name, reason));
-}
-
-void Menu_TextClick(TMFrm& form) {
-  Busy_Bracket busy;
-  const std::string title = Lang_Text("Save Text", "Сохранить текст");
-  const std::string no_data = Lang_Text("No data for writing.", "Нет данных для записи.");
-  int mask = 0;
-  {
-    Worker_Pause pause(Scope_Thread);
-    mask = Text_Channel_Mask(form);
-    if (Acq_Frame_Info.Analog_Count() == 0) mask = 0;
-  }
-  if (mask == 0) {
-    Stop_Box(title, no_data);
-    return;
-  }
-  ui::File_Dialog d = Export_Dialog(title, ".txt", Lang_Text("Text File (*.txt)|*.txt", "Текстовый файл (*.txt)|*.txt"));
-  if (!Run_Save_Dialog(d)) return;
-  std::string text;
-  {
-    // One frame whole: the worker must not replace it line by line.
-    Worker_Pause pause(Scope_Thread);
-    mask = Text_Channel_Mask(form);
-    text = Acq_Frame_Info.Analog_Count() != 0 && mask != 0 ? Text_Table(form, mask) : std::string();
-  }
-  if (text.empty()) {
-    Stop_Box(title, no_data);
-    return;
-  }
-  std::string reason;
-  if (!Safe_Write_File(d.file_name, text, &reason)) Stop_Box(title, Cant_Write_Text(d.file_name, reason));
-}
-
-void Menu_CSVClick(TMFrm&) {
-  Busy_Bracket busy;
-  const std::string title = Lang_Text("Save CSV", "Сохранить CSV");
-  const std::string no_data = Lang_Text("No data for writing.", "Нет данных для записи.");
-  const auto has_sweep = [] { return Acq_Frame_Info.Analog_Count() != 0 && Acq_Frame_Info.Analyser_Kind() == 2; };
-  bool sweep = false;
-  {
-    Worker_Pause pause(Scope_Thread);
-    sweep = has_sweep();
-  }
-  if (!sweep) {
-    Stop_Box(title, no_data);
-    return;
-  }
-  ui::File_Dialog d = Export_Dialog(title, ".csv", Lang_Text("CSV File (*.csv)|*.csv", "Файл CSV (*.csv)|*.csv"));
-  if (!Run_Save_Dialog(d)) return;
-  std::string text;
-  {
-    Worker_Pause pause(Scope_Thread);
-    if (has_sweep()) text = Antenna_Csv();
-  }
-  if (text.empty()) {
-    Stop_Box(title, no_data);
-    return;
-  }
-  std::string reason;
-  if (!Safe_Write_File(d.file_name, text, &reason)) Stop_Box(title, Cant_Write_Text(d.file_name, reason));
-}
-
-void Attach_Export_Handlers(TMFrm& form) {
-  form.Menu_Image.On_Click = [&form] { Menu_ImageClick(form); };
-  form.Menu_Text.On_Click = [&form] { Menu_TextClick(form); };
-  form.Menu_CSV.On_Click = [&form] { Menu_CSVClick(form); };
+  return s;
 }

@@ -25,6 +25,7 @@ struct Key_Modes {
   uint8_t written_in = In_Both;
   uint8_t read_in = In_Both;
   bool while_connected = false;  // written only to the program INI while the instrument runs
+  bool answered = false;         // not written while the first start's question is unanswered
 };
 // clang-format off
 constexpr Key_Modes Both_Files{};
@@ -32,6 +33,9 @@ constexpr Key_Modes Ini_Only{In_Ini, In_Ini};          // neither written to nor
 constexpr Key_Modes Kvs_Written{In_Kvs, In_Both};      // written only to settings files, read from both
 constexpr Key_Modes Ini_Read_Only{In_None, In_Ini};    // put there by hand; never written
 constexpr Key_Modes Ini_Written_Only{In_Ini, In_None}; // written to the program INI, never read
+// The language the first start asks for, and the marker that says it need not ask again.
+constexpr Key_Modes Ini_Language{In_Ini, In_Ini, false, true};
+constexpr Key_Modes Ini_Marker_Modes{In_Ini, In_None, false, true};
 constexpr Key_Modes Written_Only{In_Both, In_None};
 constexpr Key_Modes Device_Info{In_Ini, In_None, true};
 // clang-format on

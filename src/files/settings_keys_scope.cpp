@@ -95,7 +95,7 @@ void Read_Bg_D_Zero(const Key_Context& c) {
 
 // clang-format off
 constexpr Key_Def System_Table[] = {
-  Custom_Key(Ini_Marker, Store_Kind::Boolean, Ini_Written_Only, nullptr, Write_Marker),
+  Custom_Key(Ini_Marker, Store_Kind::Boolean, Ini_Marker_Modes, nullptr, Write_Marker),
   Custom_Key(Kvs_Marker, Store_Kind::Boolean, {In_Kvs, In_None}, nullptr, Write_Marker),
   Custom_Key("FIRM_VER", Store_Kind::Integer, Device_Info, nullptr, Write_Firm_Ver),
   Custom_Key("FPGA_VER", Store_Kind::Integer, Device_Info, nullptr, Write_Fpga_Ver),
@@ -183,10 +183,13 @@ constexpr Key_Def Common_Table[] = {
   Menu_Key("FM_D4", &F::Menu_FM_D4),
   Menu_Key("FM_D34", &F::Menu_FM_D34),
   Menu_Key("FM_TRIG", &F::Menu_FM_TRIG),
-  Menu_Key("Russian", &F::Menu_Russian, Ini_Only),
-  Menu_Key("English", &F::Menu_English, Ini_Only),
+  Menu_Key("Russian", &F::Menu_Russian, Ini_Language),
+  Menu_Key("English", &F::Menu_English, Ini_Language),
   Menu_Key("Lenta", &F::Menu_Lenta),
   Custom_Key("X_Pos", Store_Kind::Integer, Both_Files, Read_X_Pos, Write_X_Pos),
+  Flag_Key("Remote_Control", &Remote_Control, Ini_Only),
+  Int_Key("Remote_Port", &Remote_Port, Choice(0, 65535), Ini_Only),
+  Int_Key("Remote_Timeout", &Remote_Timeout, Clamped(1, 86400), Ini_Only),
 };
 
 constexpr Key_Def Scope_Table[] = {

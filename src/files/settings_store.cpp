@@ -157,6 +157,52 @@ void Refuse_Ini(const std::string& path, const std::string& why) {
 
 }  // namespace
 
+namespace {
+
+// Reads every key of the kind's file from the store into the globals and the controls.
+void Read_Store(TMFrm& form, Ini_Store& store, bool is_ini) {
+  const uint8_t kind = is_ini ? In_Ini : In_Kvs;
+  for (const Section_Def& section : Settings_Sections())
+    for (const Key_Def& key : section.keys)
+      if (key.modes.read_in & kind) Read_Key({form, store, section.name, key, is_ini});
+  Read_Colors(store, is_ini);
+}
+
+// Writes every key of the kind's file into the store, over the sections a save rebuilds.
+void Write_Store(TMFrm& form, Ini_Store& store, bool is_ini) {
+  for (const char* section : Rebuilt_Sections) store.Erase_Section(section);
+  const Device_Info_Snapshot device = is_ini ? Take_Device_Info() : Device_Info_Snapshot{};
+  const uint8_t kind = is_ini ? In_Ini : In_Kvs;
+  for (const Section_Def& section : Settings_Sections())
+    for (const Key_Def& key : section.keys) {
+      if (!(key.modes.written_in & kind)) continue;
+      if (key.modes.while_connected && !device.connected) continue;
+      if (key.modes.answered && Lang_Unanswered) continue;
+      Write_Key({form, store, section.name, key, is_ini, &device});
+    }
+  if (is_ini)
+    for (const Stored_Color& sc : Stored_Colors)
+      store.Write_Integer(Colors_Section, sc.key, Screen_Colors[static_cast<size_t>(sc.index)]);
+}
+
+// What follows the reading of a settings file: the whole system brought onto it.
+void Adopt_Settings_File(TMFrm& form) {
+  Low_V_Div = form.Menu_Low_V_Div.Checked();
+  Setup_Interface_After_Settings(form);
+  Trig_Changed = 1;
+  FFT_Restart_Ave_A1 = 1;
+  FFT_Restart_Ave_A2 = 1;
+  FFT_Recalc_A1 = 1;
+  FFT_Recalc_A2 = 1;
+  Apply_Settings(form);
+}
+
+// The settings as a settings file holds them when the main window was built, before the
+// program INI was read: the defaults.
+std::string Default_Settings;
+
+}  // namespace
+
 bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
   Ini_Store store;
   std::string text, reason;
@@ -178,13 +224,23 @@ bool Load_Settings(TMFrm& form, const std::string& file_name, bool is_ini) {
     Stop_Message(Open_Caption(), Refusal_Text(store, file_name));
     return false;
   }
-
-  const uint8_t kind = is_ini ? In_Ini : In_Kvs;
-  for (const Section_Def& section : Settings_Sections())
-    for (const Key_Def& key : section.keys)
-      if (key.modes.read_in & kind) Read_Key({form, store, section.name, key, is_ini});
-  Read_Colors(store, is_ini);
+  Read_Store(form, store, is_ini);
   return recognised;
+}
+
+void Keep_Default_Settings(TMFrm& form) {
+  // Every main window starts from the same defaults: the first one's serve for all.
+  if (!Default_Settings.empty()) return;
+  Ini_Store store;
+  Write_Store(form, store, false);
+  Default_Settings = store.Text();
+}
+
+void Load_Default_Settings(TMFrm& form) {
+  Ini_Store store;
+  store.Parse(Default_Settings);
+  Read_Store(form, store, false);
+  Adopt_Settings_File(form);
 }
 
 bool Try_Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini,
@@ -204,19 +260,7 @@ bool Try_Save_Settings(TMFrm& form, const std::string& file_name, bool is_ini,
       return false;
     }
   }
-  for (const char* section : Rebuilt_Sections) store.Erase_Section(section);
-
-  const Device_Info_Snapshot device = is_ini ? Take_Device_Info() : Device_Info_Snapshot{};
-  const uint8_t kind = is_ini ? In_Ini : In_Kvs;
-  for (const Section_Def& section : Settings_Sections())
-    for (const Key_Def& key : section.keys) {
-      if (!(key.modes.written_in & kind)) continue;
-      if (key.modes.while_connected && !device.connected) continue;
-      Write_Key({form, store, section.name, key, is_ini, &device});
-    }
-  if (is_ini)
-    for (const Stored_Color& sc : Stored_Colors)
-      store.Write_Integer(Colors_Section, sc.key, Screen_Colors[static_cast<size_t>(sc.index)]);
+  Write_Store(form, store, is_ini);
 
   std::string why;
   if (Safe_Write_File(file_name, store.Text(), &why)) return true;
@@ -243,14 +287,7 @@ void Load_Settings_File(TMFrm& form, const std::string& path) {
   }
   close(fd);
   Load_Settings(form, path, false);
-  Low_V_Div = form.Menu_Low_V_Div.Checked();
-  Setup_Interface_After_Settings(form);
-  Trig_Changed = 1;
-  FFT_Restart_Ave_A1 = 1;
-  FFT_Restart_Ave_A2 = 1;
-  FFT_Recalc_A1 = 1;
-  FFT_Recalc_A2 = 1;
-  Apply_Settings(form);
+  Adopt_Settings_File(form);
 }
 
 void Menu_Save_Settings_AsClick(TMFrm& form) {

@@ -19,7 +19,12 @@ extern "C" void On_Close_Signal(int) {
   errno = saved;
 }
 
-bool Install_Handler(int sig) {
+// A signal that the program was started with ignored stays ignored when `keep_ignored`: nohup
+// ignores SIGHUP, and a shell ignores SIGINT for a job it starts in the background of a script.
+bool Install_Handler(int sig, bool keep_ignored) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return false;
+  if (keep_ignored && old.sa_handler == SIG_IGN) return true;
   struct sigaction sa {};
   sa.sa_handler = On_Close_Signal;
   sigemptyset(&sa.sa_mask);
@@ -36,7 +41,7 @@ bool Install_Close_Signal_Handlers() {
     read_fd = fds[0];
     write_fd = fds[1];
   }
-  return Install_Handler(SIGTERM) && Install_Handler(SIGINT) && Install_Handler(SIGHUP);
+  return Install_Handler(SIGTERM, false) && Install_Handler(SIGINT, true) && Install_Handler(SIGHUP, true);
 }
 
 int Close_Signal_Fd() { return read_fd; }

@@ -4,8 +4,9 @@
 // runs the main window's close when it becomes readable.
 #pragma once
 
-// Creates the pipe and installs the handlers of SIGTERM, SIGINT and SIGHUP. Installing twice keeps the
-// first pipe. False when the pipe or a handler could not be set up.
+// Creates the pipe and installs the handlers of SIGTERM, SIGINT and SIGHUP. A SIGINT or SIGHUP that
+// the program was started with ignored (nohup, a background job of a script) stays ignored.
+// Installing twice keeps the first pipe. False when the pipe or a handler could not be set up.
 bool Install_Close_Signal_Handlers();
 
 // The pipe's read end (non-blocking), or -1 before a successful install.

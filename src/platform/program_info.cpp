@@ -28,13 +28,37 @@ void Init_Program_Info(int argc, char** argv) {
 }
 
 namespace {
+
 bool Folder_Writable(const std::string& folder) {
   return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
 }
-}  // namespace
 
-std::string Program_Files_Folder() {
-  if (Folder_Writable(Program.folder)) return Program.folder;
+bool Is_Folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+// The path with its links resolved, as far as it exists.
+fs::path Resolved(const fs::path& path) {
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(path, ec);
+  return ec ? path : real;
+}
+
+// One of the folders of programs that the system's own layout has (/bin may be a link to
+// /usr/bin).
+bool System_Program_Folder(const fs::path& folder) {
+  static const char* const system[] = {"/bin",       "/sbin",           "/usr/bin",  "/usr/sbin",
+                                       "/usr/games", "/usr/local/bin", "/usr/local/sbin",
+                                       "/usr/local/games"};
+  const fs::path real = Resolved(folder);
+  for (const char* s : system)
+    if (folder == s || real == Resolved(s)) return true;
+  return false;
+}
+
+// $XDG_CONFIG_HOME/<name>/ (created when missing).
+std::string Config_Folder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : "/tmp") / ".config";
@@ -42,6 +66,20 @@ std::string Program_Files_Folder() {
   std::error_code ec;
   fs::create_directories(dir, ec);
   return dir.string() + "/";
+}
+
+}  // namespace
+
+bool Program_Installed() {
+  if (Program.folder.empty()) return false;
+  const fs::path folder = fs::path(Program.folder).parent_path();
+  return System_Program_Folder(folder) ||
+         (folder.filename() == "bin" && Is_Folder(Installed_Data_Folder()));
+}
+
+std::string Program_Files_Folder() {
+  if (!Program_Installed() && Folder_Writable(Program.folder)) return Program.folder;
+  return Config_Folder();
 }
 
 std::string Ini_Path() {

@@ -18,8 +18,16 @@ extern Program_Info Program;
 // Fills Program from argv (a link named vyn... keeps its own name).
 void Init_Program_Info(int argc, char** argv);
 
-// The folder for the files the program keeps beside itself: the program's own folder when a
-// file can be created there, else $XDG_CONFIG_HOME/<name>/ (created when missing).
+// The program runs where an install put it: in a system folder of programs (/usr/bin,
+// /usr/local/bin, ...) or in the bin folder of an install prefix, with the installed data
+// folder (../share/korvix) beside it. Not: a build tree, or a folder of its own.
+bool Program_Installed();
+
+// The folder for the files the program keeps beside itself (the INI, the generator program's
+// listing): the program's own folder when a file can be created there and the program is not
+// installed; else, and for an installed program always (root's too, who may write anywhere),
+// $XDG_CONFIG_HOME/<name>/ (created when missing). An install's folders stay as the package
+// left them.
 std::string Program_Files_Folder();
 
 // The program INI: $KORVIX_INI when set, else <folder>/<name>.ini with the folder above.

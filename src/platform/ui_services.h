@@ -61,6 +61,11 @@ class Services {
 Services& Ui();
 void Install(Services* services);
 
+// A box's text on one line: its lines joined by blanks.
+std::string One_Line(std::string text);
+// The button of a box with `flags` that changes nothing: OK, No or Cancel.
+int Safe_Answer(unsigned flags);
+
 // The services when nobody can answer, the display being gone: every box is written to stderr
 // and answered with the button that changes nothing (OK, No, Cancel); no form or dialog shows.
 class Unattended_Services : public Services {

@@ -34,6 +34,7 @@ class TMFrm : public TMFrm_Controls {
 
  private:
   void Deferred_Start();
+  void Ask_Language();
   void Open_Command_Line_File();
   void Reload_Analyser_Calibrations();
 };

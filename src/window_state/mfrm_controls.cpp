@@ -189,6 +189,9 @@ void TMFrm_Controls::Build_File_Menu() {
   Item(Menu_Export, Menu_Image, "Image...");
   Item(Menu_Export, Menu_Text, "Text...");
   Item(Menu_Export, Menu_CSV, "CSV...");
+  Item(Menu_Export, Menu_Sigrok, "Session (sigrok)...");
+  Item(Menu_Export, Menu_VCD, "VCD...");
+  Item(Menu_Export, Menu_Touchstone, "Touchstone...");
   Item(Menu_Export, Menu_Row_Binary, "Row Binary");
   Item(Menu_Row_Binary, Menu_EBin_A1, "A1...");
   Item(Menu_Row_Binary, Menu_EBin_A2, "A2...");
@@ -285,6 +288,8 @@ void TMFrm_Controls::Build_Options_Menu() {
   // English until the user (or the first-run dialog) picks another language.
   Radio_Group(Menu_Language, M_Language,
               {{&Menu_Russian, "Russian"}, {&Menu_English, "English"}}, &Menu_English);
+  Separator(Menu_Options, N_Options_Remote);
+  Item(Menu_Options, Menu_Remote, "Remote Control");
 }
 
 void TMFrm_Controls::Build_View_Menu() {

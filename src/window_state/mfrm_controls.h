@@ -59,6 +59,9 @@ class TMFrm_Controls : public ctl::Form {
   MFRM_CONTROL(Menu_Item, Menu_Image);
   MFRM_CONTROL(Menu_Item, Menu_Text);
   MFRM_CONTROL(Menu_Item, Menu_CSV);
+  MFRM_CONTROL(Menu_Item, Menu_Sigrok);
+  MFRM_CONTROL(Menu_Item, Menu_VCD);
+  MFRM_CONTROL(Menu_Item, Menu_Touchstone);
   MFRM_CONTROL(Menu_Item, Menu_Row_Binary);
   MFRM_CONTROL(Menu_Item, Menu_EBin_A1);
   MFRM_CONTROL(Menu_Item, Menu_EBin_A2);
@@ -144,6 +147,8 @@ class TMFrm_Controls : public ctl::Form {
   MFRM_CONTROL(Menu_Item, Menu_Language);
   MFRM_CONTROL(Menu_Item, Menu_Russian);
   MFRM_CONTROL(Menu_Item, Menu_English);
+  MFRM_CONTROL(Menu_Item, N_Options_Remote);
+  MFRM_CONTROL(Menu_Item, Menu_Remote);  // remote control (SCPI), checked while it listens
 
   // View
   MFRM_CONTROL(Menu_Item, Menu_View);

@@ -9,10 +9,11 @@ std::atomic<uint64_t> FPGA_DNA;
 std::atomic<uint8_t> PIN, Flash_Failure, ZERO_CLBR, SYS_CLBR;
 std::atomic<int32_t> Vcc;
 std::atomic<uint32_t> Vcc_Raw;
-uint8_t Ini_Loaded, Debug_Mode, Low_V_Div, Check_Dev_Type;
+uint8_t Ini_Loaded, Lang_Unanswered, Debug_Mode, Low_V_Div, Check_Dev_Type;
 uint8_t Type_Bit0, Type_Bit1, Type_Bit01, Type_Mini;
 std::atomic<uint8_t> Trig_Changed;
 int32_t AWG_File_State;
+std::string Remote_Title;
 int32_t Gen_AWG_FFast, Gen_AWG_FSlow, AWG_Select;
 
 // [Scope]
@@ -49,6 +50,9 @@ int32_t Marker2_x;
 int32_t Marker_y;
 int32_t Marker1_y;
 int32_t Marker2_y;
+uint8_t Remote_Control;
+int32_t Remote_Port = Remote_Default_Port;
+int32_t Remote_Timeout = Remote_Default_Timeout;
 
 // [Generator]
 int32_t Gen_Ampl;
@@ -171,6 +175,9 @@ void Set_Settings_Defaults() {
   Marker_y = 61440;
   Marker1_y = 61440;
   Marker2_y = 4096;
+  Remote_Control = 0;
+  Remote_Port = Remote_Default_Port;
+  Remote_Timeout = Remote_Default_Timeout;
   Gen_Ampl = 2000;
   Gen_FFast = 100;
   Gen_FSlow = 0;

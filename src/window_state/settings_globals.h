@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/language.h"
 
@@ -26,12 +27,19 @@ extern std::atomic<uint32_t> Vcc_Raw;
 // Main-window state that other units read.
 // Lang_Russian (platform/language.h): non-zero: every caption and message in Russian.
 extern uint8_t Ini_Loaded;      // the program INI was recognised
+// The first start's language question is shown and not yet answered (the program may be closed
+// meanwhile, by a signal or a lost display): the program INI written then holds no language and
+// no marker, so that the next start asks again.
+extern uint8_t Lang_Unanswered;
 extern uint8_t Debug_Mode;      // Menu_Debug is checked
 extern uint8_t Low_V_Div;       // Menu_Low_V_Div is checked
 extern uint8_t Check_Dev_Type;  // compare the next frame's device type with WIN_DT
 extern uint8_t Type_Bit0, Type_Bit1, Type_Bit01, Type_Mini;  // feature bits of WIN_DT
 extern std::atomic<uint8_t> Trig_Changed;    // the next settings packet carries the trigger-changed bit
 extern int32_t AWG_File_State;  // assemble AWG_File again: 0 no, 1 changed on disk, 2 reload
+// While remote control is on: the address it listens on, which the window's title shows
+// ("127.0.0.1:5025"); "" while it is off.
+extern std::string Remote_Title;
 
 // Generator values kept in no file.
 extern int32_t Gen_AWG_FFast, Gen_AWG_FSlow, AWG_Select;
@@ -70,6 +78,13 @@ extern int32_t Marker2_x;
 extern int32_t Marker_y;
 extern int32_t Marker1_y;
 extern int32_t Marker2_y;
+// Remote control (SCPI over TCP): on at start, the port (0: one the system picks) and how long
+// the server waits on a client that keeps it waiting, in seconds.
+extern uint8_t Remote_Control;
+extern int32_t Remote_Port;
+extern int32_t Remote_Timeout;
+constexpr int32_t Remote_Default_Port = 5025;
+constexpr int32_t Remote_Default_Timeout = 60;
 
 // [Generator]
 extern int32_t Gen_Ampl;

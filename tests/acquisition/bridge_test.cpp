@@ -6,6 +6,7 @@
 #include "acquisition/usb_func.h"
 #include "link_helpers.h"
 #include "support/fake_ui.h"
+#include "test_paths.h"
 
 TEST(Bridge, LoadsAsTheBridgeFlavourAndOpensNothingWithoutAnInstrument) {
   fake::Ui ui;

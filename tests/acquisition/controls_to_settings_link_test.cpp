@@ -11,6 +11,7 @@
 #include "acquisition/worker_snapshot.h"
 #include "controls_fixture.h"
 #include "link_helpers.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// Where the FPGA image comes from: the first file that exists of the three places, else the
-// placeholder; a file of any other length, or one that cannot be read, is refused with a text
-// that names it; and what a failed configuration adds to the supervisor's question.
+// Where the FPGA image comes from: the file KORVIX_FPGA_IMAGE names, else the first file that
+// exists of the two other places, else the placeholder; a file of any other length, one that
+// cannot be read, or a named one that is not there, is refused with a text that names it; and
+// what a failed configuration adds to the supervisor's question.
 #include "acquisition/fpga_source.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,6 @@ TEST_F(Fpga_Source, TheFirstPlaceThatHoldsAFileWins) {
       {"only the installed one", false, false, false, true, 3},
       {"the user's before the installed one", false, false, true, true, 2},
       {"the variable's before both", true, true, true, true, 1},
-      {"a variable naming no file is passed over", true, false, true, true, 2},
-      {"a variable naming no file, nothing else", true, false, false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +108,22 @@ TEST_F(Fpga_Source, AFileThatIsNotTheImageIsRefusedByNameAndLength) {
     }
 }
 
+TEST_F(Fpga_Source, AVariableNamingNoFileIsRefusedNotPassedOver) {
+  const std::string typo = (places_.Folder() / "fgpa.bin").string();
+  setenv("KORVIX_FPGA_IMAGE", typo.c_str(), 1);
+  Fpga_Places::Write(places_.User_Path(), Fpga_Places::Image(2, FPGA_Image_Length));
+  for (const uint8_t ru : {0, 1}) {
+    Lang_Russian = ru;
+    const FPGA_Image_Choice choice = Choose_FPGA_Image();
+    EXPECT_EQ(choice.path, typo);
+    EXPECT_EQ(choice.refusal, typo + (ru ? "\r\nKORVIX_FPGA_IMAGE указывает на несуществующий файл."
+                                         : "\r\nKORVIX_FPGA_IMAGE names a file that does not exist."));
+    EXPECT_TRUE(choice.file.empty()) << "nothing is sent, the user's image neither";
+  }
+  setenv("KORVIX_FPGA_IMAGE", "", 1);  // set but empty: not set
+  EXPECT_EQ(Choose_FPGA_Image().path, places_.User_Path());
+}
+
 TEST_F(Fpga_Source, AFileThatCannotBeReadIsRefusedAndNotPassedOver) {
   // A folder where the file should be cannot be read as one, whoever runs the test; the
   // installed image behind it is not taken in its place.
@@ -135,17 +150,27 @@ TEST_F(Fpga_Source, AFailedConfigurationSaysWhatItKnowsOfItsImage) {
   Forget_FPGA_Failure_Note();
   EXPECT_EQ(FPGA_Failure_Note(), "");
 
-  // The placeholder that the instrument did not start: where the image belongs, in the
-  // language of the moment the question is asked.
+  // The placeholder that the instrument did not start: where the image belongs, on a line of
+  // its own, in the language of the moment the question is asked.
   std::filesystem::remove(places_.User_Path());
   EXPECT_TRUE(Take_FPGA_Image().Placeholder());
   Note_Placeholder_Not_Started();
   EXPECT_EQ(FPGA_Failure_Note(),
-            "\r\nThe built-in FPGA image is only a placeholder. Put the instrument's image in " +
+            "\r\nThe built-in FPGA image is only a placeholder. Put the instrument's image in\r\n" +
                 places_.User_Path());
   Lang_Russian = 1;
   EXPECT_EQ(FPGA_Failure_Note(),
-            "\r\nВстроенный образ FPGA - только заглушка. Поместите образ прибора в " + places_.User_Path());
+            "\r\nВстроенный образ FPGA - только заглушка. Поместите образ прибора в\r\n" + places_.User_Path());
+  // Its folder not there yet: the command that makes it.
+  const std::string folder = std::filesystem::path(places_.User_Path()).parent_path().string();
+  std::filesystem::remove_all(places_.Folder() / "data");
+  EXPECT_EQ(FPGA_Failure_Note(),
+            "\r\nВстроенный образ FPGA - только заглушка. Поместите образ прибора в\r\n" + places_.User_Path() +
+                "\r\nЭтой папки ещё нет. Создайте её:\r\nmkdir -p " + folder);
+  Lang_Russian = 0;
+  EXPECT_EQ(FPGA_Failure_Note(),
+            "\r\nThe built-in FPGA image is only a placeholder. Put the instrument's image in\r\n" +
+                places_.User_Path() + "\r\nThe folder does not exist yet. Create it:\r\nmkdir -p " + folder);
   // The next configuration starts with nothing to say.
   EXPECT_TRUE(Take_FPGA_Image().Placeholder());
   EXPECT_EQ(FPGA_Failure_Note(), "");

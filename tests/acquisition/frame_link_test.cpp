@@ -31,6 +31,7 @@
 #include "platform/driver_lock.h"
 #include "support/test_dispatcher.h"
 #include "window_state/settings_globals.h"
+#include "test_paths.h"
 
 namespace {
 

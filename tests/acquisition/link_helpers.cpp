@@ -21,6 +21,7 @@
 #include "main_window/start/sc_main.h"
 #include "support/program_state.h"
 #include "window_state/settings_globals.h"
+#include "test_paths.h"
 
 namespace link_test {
 
@@ -37,6 +38,8 @@ std::vector<std::string> Set_Options() {
 }  // namespace
 
 void Use_Library(const char* path) { setenv("KORVIX_D2XX", path, 1); }
+
+void Use_Simulator() { Use_Library(KORVIX_SIM); }
 
 void Set_Option(const char* name, const char* value) {
   if (value)
@@ -182,7 +185,7 @@ void Program_Link::SetUp() {
   Reset_Driver();
   Create_All_Forms();
   Reset_Link_State();
-  Use_Library(KORVIX_SIM);
+  Use_Simulator();
 }
 
 void Program_Link::TearDown() {

@@ -17,6 +17,8 @@ namespace link_test {
 
 // Points the loader at a library and sets (or, for nullptr, clears) a simulator option.
 void Use_Library(const char* path);
+// Points the loader at the simulated instrument (its native flavour).
+void Use_Simulator();
 void Set_Option(const char* name, const char* value);
 // Clears every simulator option and forgets the loaded library.
 void Reset_Driver();

@@ -9,6 +9,7 @@
 #include "support/fake_ui.h"
 #include "support/program_state.h"
 #include "window_state/settings_globals.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -43,7 +43,7 @@ TEST_F(Device_Access, ANodeThatCannotBeOpenedIsNeitherListedNorOpened) {
 
 TEST_F(Device_Access, NotFoundSaysItIsAPermissionsProblemOnlyWhileTheNodeIsRefused) {
   fake::Ui ui;
-  const std::string not_found = "Device not found.\r\nNo access to the instrument (a permissions problem). ";
+  const std::string not_found = "Device not found.\r\nNo access to the instrument (a permissions problem).\r\n";
   const int denied = bus.Plug({.node_denied = true, .peer = nullptr});
   {
     chip::No_File_Privileges as_a_user;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_paths.h"
+
 namespace fs = std::filesystem;
 
 namespace {

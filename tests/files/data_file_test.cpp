@@ -17,35 +17,11 @@
 #include "files/settings_fixture.h"
 #include "files/settings_store.h"
 #include "main_window/layout/interface_setup.h"
+#include "support/kvd_files.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
 
 namespace {
-
-// A file assembled field by field, as the format describes it.
-struct Kvd_Builder {
-  std::string bytes;
-  void Text(std::string_view t) { bytes.append(t.data(), t.size()); }
-  void Zero() { bytes.push_back('\0'); }
-  void U16(uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); }
-  void F64(double v) { bytes.append(reinterpret_cast<const char*>(&v), 8); }
-  void Record(Frame_Record r) {
-    r.Set_Checksum();
-    bytes.append(reinterpret_cast<const char*>(r.Bytes().data()), Frame_Record::Size);
-  }
-};
-
-Frame_Record Record_With(int32_t type, int32_t analog, int32_t digital, int32_t mask, int32_t peak) {
-  Frame_Record r;
-  r.Set_Info_Dev_Type(static_cast<uint32_t>(type));
-  r.Set_Acq_Frame_Points(std::max(analog, 1));
-  r.Set_Analog_Count(analog);
-  r.Set_Digital_Count(digital);
-  r.Set_Data_Channel_Mask(mask);
-  r.Set_Peak_Det_Frame(peak);
-  r.Set_Sample_Period_Ps(5000);
-  return r;
-}
 
 void Fill_All(Trace_Set& t, int32_t v) {
   for (int k = 0; k < Trace_Set::Array_Count; ++k) std::fill(t.Array(k).begin(), t.Array(k).end(), v);
@@ -107,7 +83,7 @@ class Data_File : public Settings_Test {
   // Loads a file that has no settings file beside it.
   void Load_Without_Settings(const std::string& path) {
     ui.Expect_Box("Open Settings", "Settings file not found  " + With_Extension(path, ".kvs"));
-    Load_Data_File(*f, path);
+    EXPECT_TRUE(Load_Data_File(*f, path));
   }
   std::string With_Extension(const std::string& path, const char* ext) {
     return std::filesystem::path(path).replace_extension(ext).string();
@@ -292,64 +268,23 @@ TEST_F(Data_File, EveryKindOfFrameComesBackAsItWas) {
 // ---- refused files -----------------------------------------------------------------------------
 
 TEST_F(Data_File, ABadFileIsRefusedWithItsReasonAndChangesNothing) {
-  Kvd_Builder good;
-  good.Text("KVD_Korvix:");
-  good.Zero();
-  good.Record(Record_With(35, 4, 4, 0x01, 0));
-  for (int i = 0; i < 4; ++i) good.U16(static_cast<uint16_t>(i));
-  const std::string main_part = good.bytes;
-  good.Text("KVD_Korvix_BG:");
-  good.Zero();
-  good.Record(Record_With(35, 2, 2, 0x01, 0));
-  good.U16(9);
-  good.U16(9);
-
-  std::string bad_sum = good.bytes;
-  bad_sum[12 + 44] ^= 1;  // Analog_Count without its checksum
-  std::string bad_bg_sum = good.bytes;
-  bad_bg_sum[main_part.size() + 15 + 4] ^= 1;
-  Frame_Record huge = Record_With(35, 0x7FFFFFFF, 4, 0x01, 0);
-  Kvd_Builder hostile;
-  hostile.Text("KVD_Korvix:");
-  hostile.Zero();
-  hostile.Record(huge);
-  hostile.U16(1);
-
-  const struct {
-    const char* name;
-    std::string bytes;
-    const char* text;
-  } cases[] = {
-      {"empty", "", "\r\nInvalid file format."},
-      {"foreign", "\x89PNG\r\n\x1a\n0000000000", "\r\nInvalid file format."},
-      {"version 1", std::string("KVD:\0zzzzzzzzzzzzz", 18), "\r\nPlease use software version 1.xx to open."},
-      {"version 2", std::string("KVD_Korv:\0zzzzzzzzz", 19), "\r\nPlease use software version 2.xx to open."},
-      {"tag only", main_part.substr(0, 12), "\r\nInvalid file format. (The file is truncated.)"},
-      {"header cut short", main_part.substr(0, 400), "\r\nInvalid file format. (The file is truncated.)"},
-      {"checksum", bad_sum, "\r\nInvalid file format. (CRC error)"},
-      {"block cut short", main_part.substr(0, main_part.size() - 1), "(The file is truncated.)"},
-      {"count beyond the file", hostile.bytes, "(The file is truncated.)"},
-      {"background checksum", bad_bg_sum, "\r\nInvalid file format (b.g. part). (CRC error)"},
-      {"background tag only", main_part + std::string("KVD_Korvix_BG:"), "(b.g. part). (The file is truncated.)"},
-      {"background cut short", good.bytes.substr(0, good.bytes.size() - 1), "(b.g. part). (The file is truncated.)"},
-  };
   Acq_Frame_Info = Record_With(33, 10, 10, 0x3F, 0);
   Fill_All(Trace_Buffers, 1234);
   Data_File_Name = "shown.kvd";
   File_View = 1;
   const Shown_State before = Take_Shown_State();
-  for (const auto& c : cases) {
+  for (const Bad_Data_File& c : Bad_Data_Files()) {
     SCOPED_TRACE(c.name);
     const std::string path = Path("bad.kvd");
     Write_File(path, c.bytes);
     ui.Expect_Box("Open", c.text);
-    Load_Data_File(*f, path);
+    EXPECT_FALSE(Load_Data_File(*f, path));
     EXPECT_TRUE(Take_Shown_State() == before);
   }
   ui.Expect_Box("Open", Path("missing.kvd") + "\r\nFile not found.");
-  Load_Data_File(*f, Path("missing.kvd"));
+  EXPECT_FALSE(Load_Data_File(*f, Path("missing.kvd")));
   ui.Expect_Box("Open", dir.path.string() + "\r\nCan't read file: it is a folder, not a file.");
-  Load_Data_File(*f, dir.path.string());
+  EXPECT_FALSE(Load_Data_File(*f, dir.path.string()));
   EXPECT_TRUE(Take_Shown_State() == before);
 }
 

@@ -6,44 +6,18 @@
 #include <png.h>
 
 #include <cstring>
-#include <sstream>
 
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "display/services.h"
-#include "files/settings_fixture.h"
+#include "files/exports_fixture.h"
 #include "platform/numbers.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
 
 namespace {
 
-class Exports : public Settings_Test {
- protected:
-  void SetUp() override {
-    Settings_Test::SetUp();
-    Clear_Live_Set();
-    Comma_CSV = 0;
-    for (ctl::Menu_Item* m : {&f->Menu_CH_A1, &f->Menu_CH_A2, &f->Menu_CH_D1, &f->Menu_CH_D2,
-                              &f->Menu_CH_D3, &f->Menu_CH_D4})
-      m->Set_Checked(false);
-  }
-  void TearDown() override {
-    Clear_Live_Set();
-    Set_Decimal_Separator('.');
-    Comma_CSV = 0;
-    Settings_Test::TearDown();
-  }
-};
-
-std::vector<std::string> Lines_Of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
-  return lines;
-}
+using Exports = Export_Test;
 
 std::string Trim(const std::string& s) {
   const size_t e = s.find_last_not_of(' ');
@@ -192,13 +166,6 @@ TEST_F(Exports, TheTextCommandRefusesAFrameWithoutShownDataAndWritesTheTable) {
 
 // ---- CSV ---------------------------------------------------------------------------------------
 
-std::vector<std::string> Split(const std::string& line, char sep) {
-  std::vector<std::string> fields;
-  std::stringstream ss(line);
-  for (std::string field; std::getline(ss, field, sep);) fields.push_back(field);
-  return fields;
-}
-
 TEST_F(Exports, TheCsvGivesImpedancePerFrequencyInTheChosenNumberFormat) {
   Frame_Record& r = Acq_Frame_Info;
   r.Set_Analyser_Kind(2);
@@ -232,7 +199,7 @@ TEST_F(Exports, TheCsvGivesImpedancePerFrequencyInTheChosenNumberFormat) {
     EXPECT_EQ(Split(lines[3], c.sep), (std::vector<std::string>{"1018000" + d + "000", " INF", " INF"}));
     EXPECT_EQ(Split(lines[500], c.sep)[0], "5491000" + d + "000");
   }
-  r.Set_Analyser_Kind(1);
+  r.Set_Analyser_Kind(0);  // an oscillogram has no sweep
   ui.Expect_Box("Save CSV", "No data for writing.");
   f->Menu_CSV.User_Click();
   r.Set_Analyser_Kind(2);

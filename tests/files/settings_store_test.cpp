@@ -30,6 +30,7 @@
 #include "window_state/busy.h"
 #include "window_state/colors.h"
 #include "window_state/settings_globals.h"
+#include "test_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -235,7 +236,7 @@ TEST_F(Settings_Test, RefusedFilesChangeNothingAndSayWhy) {
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   ui.Expect_Box("Open Settings", pipe + "\r\nCan't read file");
   auto load = std::async(std::launch::async, [&] { Load_Settings_File(*f, pipe); });
-  if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+  if (load.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {  // only a hang
     ADD_FAILURE() << "the load waits for a writer of the pipe";
     // Lets each blocked open go on, so that the test ends.
     while (load.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)

@@ -3,7 +3,8 @@
 # checks the layout: every file in place (the manuals' folder share/korvix/ may hold more), the
 # analyser's link relative, the program's RUNPATH reaching the bridge's folder and not the
 # simulated instrument's, no driver library anywhere else, the desktop entries valid and
-# naming installed programs, the icon a 48 x 48 PNG, the udev rule as shipped.
+# naming installed programs, the icon a 48 x 48 PNG, the udev rule and the copyright file as
+# shipped, the manual pages compressed and naming the prefix they were installed under.
 #   install_layout_test.sh BUILD SOURCE
 set -euo pipefail
 build=$1 source=$2
@@ -22,7 +23,10 @@ lib/korvix/simulator/libftd2xx.so f
 lib/udev/rules.d/60-korvix.rules f
 share/applications/korvix.desktop f
 share/applications/vynard.desktop f
-share/icons/hicolor/48x48/apps/korvix.png f"
+share/doc/korvix/copyright f
+share/icons/hicolor/48x48/apps/korvix.png f
+share/man/man1/korvix.1.gz f
+share/man/man1/vynard.1.gz f"
 # GNUInstallDirs may name another library folder (lib64, a multiarch one): read it back.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected=${expected//lib\/korvix/$libdir/korvix}
@@ -56,6 +60,15 @@ print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8] == b"\x89PNG\r\n\x1a\n" 
 [[ $size == 48x48 ]] || fail "the icon is $size"
 cmp -s "$root/lib/udev/rules.d/60-korvix.rules" "$source/data/udev/60-korvix.rules" ||
   fail "the udev rule differs from data/udev/60-korvix.rules"
+
+cmp -s "$root/share/doc/korvix/copyright" "$source/data/debian/copyright" ||
+  fail "the copyright file differs from data/debian/copyright"
+for page in korvix vynard; do
+  shown=$(MANWIDTH=200 man -l "$root/share/man/man1/$page.1.gz" 2>&1) || fail "man cannot show $page.1.gz"
+  [[ $shown == *"KORVIX_D2XX=$prefix/$libdir/korvix/simulator/libftd2xx.so"* ]] ||
+    fail "$page.1.gz does not name the simulated instrument under $prefix"
+  [[ $shown == *"$prefix/lib/udev/rules.d/60-korvix.rules"* ]] || fail "$page.1.gz does not name the installed udev rule"
+done
 
 ((failures == 0)) && echo "install layout as expected under $prefix"
 exit $((failures > 0))

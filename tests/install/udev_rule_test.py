@@ -3,8 +3,8 @@
 
 Each line is parsed into its match and assignment keys (an unknown key, operator or stray text
 fails the test), then every device of the table runs through the lines in order, with GOTO and
-LABEL: the family's instruments get TAG+="uaccess", MODE="0660" and GROUP="plugdev", and every
-other device (another FTDI adaptor, another vendor, the chip's interfaces and tty, a removal) is
+LABEL: the family's instruments get TAG+="uaccess", MODE="0660", GROUP="plugdev" and
+ENV{ID_MM_DEVICE_IGNORE}="1" (ModemManager keeps away), and every other device (another FTDI adaptor, another vendor, the chip's interfaces and tty, a removal) is
 left untouched. Where the machine's udevadm has `verify`, the file must pass it too.
 
     udev_rule_test.py RULES_FILE
@@ -17,7 +17,7 @@ import sys
 
 KEY = re.compile(r'\s*([A-Z]+)(?:\{([^}]*)\})?\s*(==|!=|\+=|-=|:=|=)\s*"((?:[^"\\]|\\.)*)"\s*(,|$)')
 MATCH_KEYS = {"ACTION", "SUBSYSTEM", "ENV", "ATTR"}
-ASSIGN_KEYS = {"TAG", "MODE", "GROUP", "GOTO", "LABEL"}
+ASSIGN_KEYS = {"TAG", "MODE", "GROUP", "ENV", "GOTO", "LABEL"}
 
 
 def parse(path):
@@ -54,7 +54,7 @@ def device_value(device, name, attr):
 
 def run(rules, device):
     labels = {v: i for i, (_, keys) in enumerate(rules) for (n, _, _, v) in keys if n == "LABEL"}
-    result = {"tags": set(), "mode": None, "group": None}
+    result = {"tags": set(), "mode": None, "group": None, "env": {}}
     i = 0
     while i < len(rules):
         _, keys = rules[i]
@@ -63,9 +63,11 @@ def run(rules, device):
                  for n, a, op, v in keys if op in ("==", "!="))
         if not ok:
             continue
-        for name, _, op, value in keys:
+        for name, attr, op, value in keys:
             if name == "TAG" and op == "+=":
                 result["tags"].add(value)
+            elif name == "ENV" and op == "=":
+                result["env"][attr] = value
             elif name in ("MODE", "GROUP"):
                 result[name.lower()] = value
             elif name == "GOTO":
@@ -81,8 +83,8 @@ def device(product, action="add", vendor="0403", subsystem="usb", devtype="usb_d
             "attrs": {"idVendor": vendor, "product": product}}
 
 
-GRANTED = {"tags": {"uaccess"}, "mode": "0660", "group": "plugdev"}
-UNTOUCHED = {"tags": set(), "mode": None, "group": None}
+GRANTED = {"tags": {"uaccess"}, "mode": "0660", "group": "plugdev", "env": {"ID_MM_DEVICE_IGNORE": "1"}}
+UNTOUCHED = {"tags": set(), "mode": None, "group": None, "env": {}}
 CASES = [
     ("oscilloscope plugged in", device("Digital Oscilloscope Korvix"), GRANTED),
     ("analyser plugged in", device("Vynard"), GRANTED),

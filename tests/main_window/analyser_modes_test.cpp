@@ -27,35 +27,6 @@ constexpr double Two_Pi = 2 * std::numbers::pi;
 
 class Analyser_Modes : public Main_Window_Link {
  protected:
-  // Generator on, RUN, until one whole sweep of the chosen analyser has come.
-  void Sweep_Once(int kind) {
-    if (!f->SpeedButton_GenOn.Down()) f->SpeedButton_GenOn.User_Click();
-    f->SpeedButton_Run.User_Click();
-    ASSERT_TRUE(Run_Until(
-        [kind] {
-          const Frame_Record& r = Acq_Frame_Info;
-          return r.Analyser_Kind() == kind && r.Acq_Frame_Points() > 0 && r.Analog_Count() == r.Acq_Frame_Points();
-        },
-        4000));
-  }
-  // The frequency of point i as the program maps the sweep.
-  static double Point_Hz(int i) {
-    const Frame_Record& r = Acq_Frame_Info;
-    const double step = static_cast<double>(r.Sweep_Span_mHz()) / (r.Acq_Frame_Points() - r.Trig_Index());
-    return (static_cast<double>(r.Sweep_Start_mHz()) + i * step) * 0.001;
-  }
-  static double Step_Hz() { return Point_Hz(1) - Point_Hz(0); }
-  static int Marker_At(int i) {  // the cursor position over point i at zoom 1
-    return static_cast<int>(std::lround(i * 5000.0 / Acq_Frame_Info.Acq_Frame_Points()));
-  }
-  std::string Value(std::string_view label) {
-    std::vector<Analyser_Readout> out;
-    Analyser_Marker_Readouts(*f, {Point_Hz(View_Start), Point_Hz(Acq_Frame_Info.Acq_Frame_Points()) - Point_Hz(0)},
-                             out);
-    for (const Analyser_Readout& r : out)
-      if (r.label == label) return r.value;
-    return "<none>";
-  }
   void Redraw() {
     Draw_Scope_Frame(*f);
     Draw_Overlay(*f);

@@ -13,6 +13,7 @@
 #include "acquisition/global.h"
 #include "files/awg_file.h"
 #include "link_fixture.h"
+#include "test_paths.h"
 
 namespace {
 

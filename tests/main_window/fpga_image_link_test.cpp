@@ -48,12 +48,15 @@ TEST_F(Fpga_Image_Link, ThePlaceholderRefusedByTheInstrumentSaysWhereItsImageBel
     f->SpeedButton_Run.User_Click();
     ASSERT_TRUE(Run_Until([] { return Usb_Error == 1; })) << "the placeholder must not start it";
     EXPECT_EQ(Device_Connected, 0);
+    // The path on a line of its own, and the command that makes its folder, still missing.
+    const std::string folder = (places.Folder() / "data/korvix").string();
     const std::string text =
         ru ? "Восстановление после сбоя инициализации FPGA.\r\nКод ошибки 2\r\n"
-             "Встроенный образ FPGA - только заглушка. Поместите образ прибора в " + places.User_Path()
+             "Встроенный образ FPGA - только заглушка. Поместите образ прибора в\r\n" + places.User_Path() +
+                 "\r\nЭтой папки ещё нет. Создайте её:\r\nmkdir -p " + folder
            : std::string(Code_2) +
-                 "\r\nThe built-in FPGA image is only a placeholder. Put the instrument's image in " +
-                 places.User_Path();
+                 "\r\nThe built-in FPGA image is only a placeholder. Put the instrument's image in\r\n" +
+                 places.User_Path() + "\r\nThe folder does not exist yet. Create it:\r\nmkdir -p " + folder;
     ui.Expect_Box(ru ? "Предупреждение" : "Warning", text, ui::IDNO);
     Tick();
     EXPECT_EQ(ui.boxes.back().text, text);

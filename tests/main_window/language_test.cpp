@@ -40,7 +40,7 @@ TEST_F(Language, TablesNameTheirComponents) {
       ASSERT_NE(e.text.russian, nullptr);
       EXPECT_STRNE(e.text.russian, "");
     }
-  EXPECT_EQ(Caption_Table().size(), 151u);
+  EXPECT_EQ(Caption_Table().size(), 153u);
 }
 
 // The English texts are the design texts: the English pass on a fresh window changes nothing

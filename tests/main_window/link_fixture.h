@@ -4,15 +4,21 @@
 // thread, which plays the GUI thread too; pump_ serves a real worker when a test starts it.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/link_helpers.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/usb_func.h"
+#include "display/analyser_readouts.h"
+#include "display/services.h"
 #include "files/recorder.h"
 #include "files/temp_dir.h"
 #include "main_window/main_window_fixture.h"
@@ -28,7 +34,7 @@ class Main_Window_Link : public Main_Window_Test {
     Install_Gui_Dispatcher(&pump_);
     Use_Ini(ini_dir.path / "korvix.ini");
     link_test::Reset_Link_State();
-    link_test::Use_Library(KORVIX_SIM);
+    link_test::Use_Simulator();
     Usb_Status = Usb_Device_Not_Found;  // as a start without instrument leaves it
     Vcc = 5000;
     Setup_Interface(*f);
@@ -115,6 +121,38 @@ class Main_Window_Link : public Main_Window_Test {
   }
   // One second of the supervisor.
   void Tick() { f->Timer1.Fire(); }
+
+  // Generator on, RUN, until one whole sweep of the chosen analyser (1 network, 2 antenna) has
+  // come.
+  void Sweep_Once(int kind) {
+    if (!f->SpeedButton_GenOn.Down()) f->SpeedButton_GenOn.User_Click();
+    f->SpeedButton_Run.User_Click();
+    ASSERT_TRUE(Run_Until(
+        [kind] {
+          const Frame_Record& r = Acq_Frame_Info;
+          return r.Analyser_Kind() == kind && r.Acq_Frame_Points() > 0 && r.Analog_Count() == r.Acq_Frame_Points();
+        },
+        4000));
+  }
+  // The frequency of point i as the program maps the sweep.
+  static double Point_Hz(int i) {
+    const Frame_Record& r = Acq_Frame_Info;
+    const double step = static_cast<double>(r.Sweep_Span_mHz()) / (r.Acq_Frame_Points() - r.Trig_Index());
+    return (static_cast<double>(r.Sweep_Start_mHz()) + i * step) * 0.001;
+  }
+  static double Step_Hz() { return Point_Hz(1) - Point_Hz(0); }
+  static int Marker_At(int i) {  // the cursor position over point i at zoom 1
+    return static_cast<int>(std::lround(i * 5000.0 / Acq_Frame_Info.Acq_Frame_Points()));
+  }
+  // What the analyser markers' readout labelled `label` shows; "<none>" without such a readout.
+  std::string Value(std::string_view label) {
+    std::vector<Analyser_Readout> out;
+    Analyser_Marker_Readouts(*f, {Point_Hz(View_Start), Point_Hz(Acq_Frame_Info.Acq_Frame_Points()) - Point_Hz(0)},
+                             out);
+    for (const Analyser_Readout& r : out)
+      if (r.label == label) return r.value;
+    return "<none>";
+  }
 
   // Switches the simulator's faults through its control file: while the instrument runs, and
   // at every later open. The file is replaced whole, so that it is never read half written.

@@ -12,6 +12,7 @@
 #include "acquisition/global.h"
 #include "files/awg_asm.h"
 #include "link_fixture.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/controls_to_settings.h"
@@ -24,6 +25,8 @@
 #include "main_window/main_window_fixture.h"
 #include "main_window/panel/keyboard.h"
 #include "main_window/panel/supervisor.h"
+#include "test_paths.h"
+#include "window_state/device_types.h"
 
 namespace {
 
@@ -94,6 +97,19 @@ std::string Keyboard_Chapter(const std::string& lang, const std::string& list) {
   return {};
 }
 
+// A chord as the Russian chapter writes it ("Ctrl+Влево") in the names above ("Ctrl+Left").
+std::string English_Key_Names(const std::string& chord) {
+  static const std::map<std::string, std::string> names = {
+      {"Пробел", "Space"}, {"Влево", "Left"}, {"Вправо", "Right"}, {"Вверх", "Up"}, {"Вниз", "Down"}};
+  std::string out;
+  std::istringstream parts(chord);
+  for (std::string part; std::getline(parts, part, '+');) {
+    const auto it = names.find(part);
+    out += (out.empty() ? "" : "+") + (it == names.end() ? part : it->second);
+  }
+  return out;
+}
+
 // Every `chord` written in backticks that looks like a key.
 std::set<std::string> Chords_In(const std::string& text) {
   std::set<std::string> out;
@@ -101,7 +117,7 @@ std::set<std::string> Chords_In(const std::string& text) {
   for (size_t open = text.find('`'); open != std::string::npos; open = text.find('`', open + 1)) {
     const size_t close = text.find('`', open + 1);
     if (close == std::string::npos) break;
-    const std::string token = text.substr(open + 1, close - open - 1);
+    const std::string token = English_Key_Names(text.substr(open + 1, close - open - 1));
     open = close;
     std::string key = token;
     for (const char* mod : {"Ctrl+", "Shift+"})
@@ -214,12 +230,19 @@ class Manual : public Main_Window_Test {
           acted = k == 0;
           if (acted) acted_keys[shift].insert(key);
         }
+      // Each chord's effect is worked out once (a fresh window each time: the costly part).
+      std::map<std::pair<int, unsigned>, std::string> effects;
+      const auto effect = [&](int key, unsigned shift) -> const std::string& {
+        auto [it, added] = effects.try_emplace({key, shift});
+        if (added) it->second = Effect(model, mode, key, shift);
+        return it->second;
+      };
       for (const auto& [shift, keys] : acted_keys)
         for (int key : keys) {
           bool same = false;
           for (unsigned fewer : {0u, Ctrl, Shift})
-            if (fewer != shift && (fewer & ~shift) == 0 && acted_keys[fewer].count(key) &&
-                Effect(model, mode, key, fewer) == Effect(model, mode, key, shift))
+            if (!same && fewer != shift && (fewer & ~shift) == 0 && acted_keys[fewer].count(key) &&
+                effect(key, fewer) == effect(key, shift))
               same = true;
           out.acting.insert(Chord_Name(key, shift));
           if (!same) out.distinct.insert(Chord_Name(key, shift));
@@ -273,24 +296,108 @@ INSTANTIATE_TEST_SUITE_P(Manuals, Manual_Keyboard,
                                            Manual_Of{"vynard_mini", 53}),
                          [](const auto& info) { return std::string(info.param.list); });
 
-// What the program adds under the supervisor's and the driver's texts, each line up to the path
-// or the number it names: the FPGA image refused or missing, and an instrument this user may
-// not open.
-std::string Added_Lines_Up_To_Their_Paths(bool russian) {
+const Device_Model* Find_Model(const std::string& name) {
+  for (const Device_Model& m : Device_Models)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+// The rows of a chapter's table of models, by the model each names, as their cells without the
+// bold marks.
+std::map<std::string, std::vector<std::string>> Model_Rows(const std::string& text) {
+  std::map<std::string, std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("| ", 0) != 0) continue;
+    std::vector<std::string> cells;
+    std::string cell;
+    for (char c : line.substr(1)) {
+      if (c == '|') {
+        cells.push_back(Squeezed(cell));
+        cell.clear();
+      } else if (c != '*') {
+        cell += c;
+      }
+    }
+    if (cells.size() == 7 && Find_Model(cells[0])) rows[cells[0]] = cells;
+  }
+  return rows;
+}
+
+TEST_F(Manual, TheTableOfModelsIsWhatTheInterfaceOfEachModelShows) {
+  struct Words {
+    const char* lang;
+    const char *input, *generator, *automatic, *by_hand;
+  };
+  for (const Words w : {Words{"en", "input", "generator", "automatic", "by hand"},
+                        Words{"ru", "вход", "генератор", "автоматически", "вручную"}})
+    for (const char* chapter : {"01-getting-started.md", "01-analyser-getting-started.md"}) {
+      SCOPED_TRACE(std::string(w.lang) + "/" + chapter);
+      const auto rows = Model_Rows(Read(Manual_Dir + w.lang + "/" + chapter));
+      EXPECT_GE(rows.size(), 2u) << "no table of models";
+      for (const auto& [name, cells] : rows) {
+        SCOPED_TRACE(name);
+        Fresh(Find_Model(name)->code);
+        std::string a1_largest;
+        for (const ctl::Speed_Button* b : f->Volts_Div_Buttons_A1())
+          if (b->Visible()) {
+            a1_largest = b->Caption();
+            break;
+          }
+        const bool a2 = f->SpeedButton_VoltsDiv_A2.Visible(), a2_input = Shown(f->Menu_Probe_A2);
+        const bool a2_generator = Shown(f->Menu_CH_GEN) || (a2 && !a2_input);
+        const bool generator = Shown(f->Menu_GeneratorSet);
+        ASSERT_EQ(generator, Shown(f->Menu_LCMeter) && Shown(f->Menu_NA) && Shown(f->Menu_AA));
+        const auto mark = [](bool yes) { return std::string(yes ? "✓" : "—"); };
+        EXPECT_EQ(cells[1].rfind(a1_largest + " .. ", 0), 0u) << cells[1];
+        EXPECT_EQ(cells[1].find("AC") != std::string::npos, !f->SpeedButton_AC_A1.Enabled()) << cells[1];
+        if (!a2) {
+          EXPECT_EQ(cells[2], "—");
+        }
+        EXPECT_EQ(cells[2].find(w.input) != std::string::npos, a2_input) << cells[2];
+        EXPECT_EQ(cells[2].find(w.generator) != std::string::npos, a2_generator) << cells[2];
+        EXPECT_EQ(cells[3], mark(Shown(f->Menu_CH_D1) && Shown(f->Menu_CH_D4)));
+        EXPECT_EQ(cells[4], mark(generator));
+        EXPECT_EQ(cells[5], mark(Shown(f->Menu_Low_V_Div)));
+        EXPECT_EQ(cells[6], Type_Mini ? w.by_hand : w.automatic);
+      }
+    }
+}
+
+// What the program adds under the supervisor's and the driver's texts: the FPGA image refused,
+// named but missing, or only the placeholder (its folder missing too), and each reason why this
+// user may not open an attached instrument. A line that is a path or a command stands for
+// itself; a refused length is cut at its number.
+std::string Added_Lines_Without_Paths(bool russian) {
   Lang_Russian = russian;
-  const auto up_to_last_space = [](const std::string& line) { return line.substr(0, line.rfind(' ') + 1); };
+  std::vector<std::string> texts;
+  {
+    Fpga_Places places;
+    Fpga_Places::Write(places.User_Path(), std::vector<uint8_t>(12));
+    Take_FPGA_Image();
+    texts.push_back(FPGA_Failure_Note());
+    setenv("KORVIX_FPGA_IMAGE", (places.Folder() / "none.bin").c_str(), 1);
+    Take_FPGA_Image();
+    texts.push_back(FPGA_Failure_Note());
+    unsetenv("KORVIX_FPGA_IMAGE");
+    std::filesystem::remove_all(places.Folder() / "data");
+    Take_FPGA_Image();
+    Note_Placeholder_Not_Started();
+    texts.push_back(FPGA_Failure_Note());
+    Forget_FPGA_Failure_Note();
+  }
+  for (const Access_Refusal refusal :
+       {Access_Refusal::No_Rule, Access_Refusal::Not_Plugged_In_Again, Access_Refusal::Not_In_Group,
+        Access_Refusal::Group_Not_In_Session, Access_Refusal::Refused_Anyway}) {
+    texts.push_back(Device_Access_Text({refusal, "/dev/bus/usb/001/002", "/x/60-korvix.rules", "plugdev", false}));
+    texts.push_back(Device_Access_Text({refusal, "/dev/bus/usb/001/002", "", "plugdev", false}));
+  }
   std::string lines;
-  Fpga_Places places;
-  Fpga_Places::Write(places.User_Path(), std::vector<uint8_t>(12));
-  Take_FPGA_Image();
-  for (const std::string& line : Lines_Of(FPGA_Failure_Note()))
-    if (line.rfind(places.User_Path(), 0) != 0) lines += line.substr(0, line.find("12")) + "\r\n";
-  Forget_FPGA_Failure_Note();
-  Note_Placeholder_Not_Started();
-  lines += up_to_last_space(Lines_Of(FPGA_Failure_Note()).back()) + "\r\n";
-  Forget_FPGA_Failure_Note();
-  const std::string access = Device_Access_Text();
-  lines += access.substr(0, access.find("sudo"));
+  for (const std::string& text : texts)
+    for (const std::string& line : Lines_Of(text)) {
+      if (line.empty() || line[0] == '/' || line.starts_with("sudo ") || line.starts_with("mkdir ")) continue;
+      lines += line.substr(0, line.find("12")) + "\r\n";
+    }
   Lang_Russian = false;
   return lines;
 }
@@ -313,7 +420,7 @@ TEST_F(Manual, EveryMessageOfTheLinkSupervisorIsInTheTroubleshootingChapter) {
       for (const int32_t code : {1, 2, 3, Usb_No_Library, Ft_Entries[0].error_code}) Usb_Error_Message(code);
     }
     shown.insert(shown.end(), boxes.texts.begin(), boxes.texts.end());
-    shown.push_back(Added_Lines_Up_To_Their_Paths(russian));
+    shown.push_back(Added_Lines_Without_Paths(russian));
     for (const std::string& message : shown)
       for (std::string line : Lines_Of(message)) {
         // The missing entry point's name stands for every one of them.

@@ -539,6 +539,29 @@ TEST_F(Settings_Dialogs, HelpWithoutAManualSaysWhereItIsMissing) {
   EXPECT_TRUE(ui.documents.empty());
 }
 
+// A manual that is there but that no program opens (no xdg-utils): the box says so, with the
+// manual's path, and not that the file is broken.
+TEST_F(Settings_Dialogs, HelpWithoutAProgramToOpenTheManualSaysSo) {
+  const std::filesystem::path root = dir.path / "viewerless";
+  std::filesystem::create_directories(root / "bin");
+  std::ofstream(root / "bin/korvix.pdf") << "%PDF-1.4\n";
+  Init_Program_Info(1, std::array{const_cast<char*>((root / "bin/korvix").c_str())}.data());
+  WIN_DT = 33;
+  ui.documents_open = false;
+  for (const bool russian : {false, true}) {
+    Lang_Russian = russian;
+    const std::string text =
+        (root / "bin/korvix.pdf").string() +
+        (russian ? "\r\nНе найдена программа для открытия руководства: установите программу просмотра PDF и xdg-utils."
+                 : "\r\nNo program to open the manual was found: install a PDF viewer and xdg-utils.");
+    ui.Expect_Box(russian ? "Открытие файла справки" : "Open Help File", text);
+    Menu_Help_ContentsClick(*f);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes.back().text, text);
+  }
+  EXPECT_EQ(ui.documents.size(), 2u);
+}
+
 TEST_F(Settings_Dialogs, EachDialogOpensFromItsMenuItemAndShortcut) {
   const struct {
     ctl::Menu_Item TMFrm_Controls::*item;

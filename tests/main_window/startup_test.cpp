@@ -2,11 +2,17 @@
 // headless against the UI fake.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "acquisition/clbr_records.h"
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
+#include "acquisition/usb_access.h"
 #include "acquisition/usb_func.h"
+#include "acquisition/link_helpers.h"
 #include "files/temp_dir.h"
 #include "main_window/dialogs/sel_lng.h"
 #include "main_window/start/korvix.h"
@@ -16,6 +22,7 @@
 #include "support/program_state.h"
 #include "support/shot_file.h"
 #include "support/test_dispatcher.h"
+#include "support/usb_tree.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
 
@@ -24,13 +31,14 @@ namespace {
 // A program started under `file_name`, with every form, stopped and torn down afterwards.
 class Program_Start : public ::testing::Test {
  protected:
-  void Start(const std::string& file_name, std::vector<std::string> args = {}) {
+  void Start(const std::string& file_name, std::vector<std::string> args = {},
+             const std::string& ini = "/nonexistent-folder/korvix.ini") {
     Reset_Program_Globals();
     Program.file_name = file_name;
     Program.name = file_name.substr(0, file_name.find('.'));
     Program.folder = "/opt/korvix/";
     Program.args = std::move(args);
-    setenv("KORVIX_INI", "/nonexistent-folder/korvix.ini", 1);
+    setenv("KORVIX_INI", ini.c_str(), 1);
     First_Paint = 1;
     Single_Instance_Event.Restart();
     Create_All_Forms();
@@ -109,6 +117,32 @@ TEST_F(Program_Start, FirstPaintAsksTheLanguageOnceAndThenGoesIdle) {
   MFrm->FormPaint();  // a later paint runs none of it again (no second question)
 }
 
+// Without an instrument the start says nothing; an instrument that is there but refused to this
+// user is the reason the open failed, and the start says so (not only RUN).
+TEST_F(Program_Start, AnAttachedInstrumentThatIsRefusedIsExplainedAtTheStart) {
+  if (!Usb_Tree::Refused_Node_Works()) GTEST_SKIP() << "a kernel setting can be opened for writing here";
+  link_test::Use_Simulator();
+  link_test::Set_Option("KORVIX_SIM_DEVICES", "");  // the driver finds nothing it may open
+  Usb_Tree tree;
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "nothing attached");
+    Start("korvix");
+    Usb_Device_Roots = tree.roots;
+    if (refused) tree.Attach("1-1", "0403", "Vynard", 1, 3, Usb_Tree::Node::Refused);
+    ui.Expect_Modal("Form_Sel_Lng", [] { Form_Sel_Lng->OKButton.User_Click(); });
+    if (refused)
+      ui.Expect_Box("USB Error - 2", "Device not found.\r\nNo access to the instrument (a permissions problem).\r\n");
+    MFrm->FormPaint();
+    EXPECT_EQ(Usb_Status.load(), Usb_Device_Not_Found);
+    EXPECT_EQ(ui.boxes.size(), refused ? 1u : 0u);
+    EXPECT_FALSE(Single_Instance_Event.Is_Set()) << "the start went on to its end";
+    Scope_Thread.Stop();
+    Destroy_All_Forms();
+  }
+  link_test::Reset_Driver();
+  unsetenv("KORVIX_D2XX");
+}
+
 TEST_F(Program_Start, LanguageDialogPicksEnglishWhenOkIsPressedAtOnce) {
   Start("korvix");
   MFrm->Menu_Russian.Set_Checked(true);
@@ -116,6 +150,40 @@ TEST_F(Program_Start, LanguageDialogPicksEnglishWhenOkIsPressedAtOnce) {
   MFrm->FormPaint();
   EXPECT_TRUE(MFrm->Menu_English.Checked());
   EXPECT_EQ(Lang_Russian, 0);
+}
+
+// The program is closed while the first start's question waits (a SIGTERM, a hang-up, a lost
+// display take the window's close): the settings are saved, but no language the user did not
+// choose, and not the mark of a known INI either, so that the next start asks again. The answer
+// of that start is kept.
+TEST_F(Program_Start, AQuestionLeftUnansweredIsAskedAgain) {
+  Temp_Dir dir;
+  const std::string ini = (dir.path / "korvix.ini").string();
+  const auto read_ini = [&ini] {
+    std::ifstream in(ini);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Start("korvix", {}, ini);
+  ui.Expect_Modal("Form_Sel_Lng", [] { MFrm->FormClose(); });
+  MFrm->FormPaint();
+  std::string text = read_ini();
+  EXPECT_NE(text.find("X_Pos="), std::string::npos) << text;
+  for (const char* key : {"English=", "Russian=", "Korvix_INI_FILE="})
+    EXPECT_EQ(text.find(key), std::string::npos) << key << " written:\n" << text;
+  Scope_Thread.Stop();
+  Destroy_All_Forms();
+
+  Start("korvix", {}, ini);
+  EXPECT_EQ(Ini_Loaded, 0);
+  ui.Expect_Modal("Form_Sel_Lng", [] {
+    Form_Sel_Lng->ComboBox_Sel_Lng.User_Select(1);
+    Form_Sel_Lng->OKButton.User_Click();
+  });
+  MFrm->FormPaint();
+  MFrm->FormClose();
+  text = read_ini();
+  EXPECT_NE(text.find("Russian=1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Korvix_INI_FILE=1"), std::string::npos) << text;
 }
 
 TEST_F(Program_Start, HandOversAndDropsFollowTheBusyFlag) {

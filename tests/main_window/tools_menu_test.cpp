@@ -80,10 +80,16 @@ TEST_F(Tools_Menu, EnteringAnAnalyserForcesItsControls) {
     EXPECT_EQ(NA_AA_Mode, 1);
     EXPECT_EQ(Settings_Changed, 1) << "applied";
 
-    // Leaving by the same item keeps the controls; an analyser mode is off.
+    // Leaving by the same item puts nothing back: the time base, the V/div, the probe, the
+    // record length and the sweep stay as the analyser set them; only the mode is off.
     Reachable(f->*c.mode).User_Click();
     EXPECT_FALSE((f->*c.mode).Checked());
     EXPECT_EQ(NA_AA_Mode, 0);
+    EXPECT_TRUE(f->SpeedButton_200mS.Down());
+    EXPECT_TRUE((f->*c.volts_div).Down());
+    EXPECT_TRUE(f->Menu_A1_x1.Checked());
+    EXPECT_TRUE(f->Menu_Smpl_2000.Checked());
+    EXPECT_TRUE(f->SpeedButton_Sweep.Down());
   }
 }
 

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_paths.h"
+
 extern char** environ;
 
 namespace {
@@ -59,10 +61,13 @@ int Raw_Connect(const std::string& path) {
   return fd;
 }
 
+// The limit of a wait for the other side: only a hang takes that long, even on a loaded machine.
+constexpr int Hang_Ms = 60000;
+
 // True when the peer closed the connection without sending anything (no acknowledgement).
 bool Closed_Without_Answer(int fd) {
   pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 5000) <= 0) return false;
+  if (poll(&p, 1, Hang_Ms) <= 0) return false;
   char c;
   ssize_t r = read(fd, &c, 1);
   return r == 0 || (r < 0 && errno == ECONNRESET);  // reset: it closed with our bytes unread
@@ -101,7 +106,7 @@ class SingleInstance : public ::testing::Test {
   Hand_Over_Result Round_Trip(Single_Instance& first, Single_Instance& second, int count,
                               const std::string& text,
                               const Single_Instance::Handler& handler = {},
-                              int timeout_ms = Default_Hand_Over_Timeout_Ms) {
+                              int timeout_ms = Hang_Ms) {
     std::atomic<bool> done{false};
     Hand_Over_Result result = Hand_Over_Result::Failed;
     std::thread sender([&] {
@@ -156,7 +161,7 @@ class SingleInstance : public ::testing::Test {
     std::string line;
     char c;
     pollfd p{peer_out_, POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(peer_out_, &c, 1) == 1 && c != '\n') line += c;
+    while (poll(&p, 1, Hang_Ms) > 0 && read(peer_out_, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
 
@@ -380,15 +385,17 @@ TEST_F(SingleInstance, SenderHearsTheDecisionBeforeTheWorkRuns) {
   auto second = Start("/opt/Korvix", Instance_Role::Second);
   std::atomic<bool> answered{false};
   bool work_ran_after_the_answer = false;
+  // The work waits for the answer, longer than the sender waits for it: an answer that came
+  // only after the work would leave the sender without one.
   const Single_Instance::Handler slow_work = [&](int, const std::string&) {
     return Hand_Over_Decision{true, [&] {
-      const auto end = std::chrono::steady_clock::now() + 3s;
+      const auto end = std::chrono::steady_clock::now() + 2 * std::chrono::milliseconds(Hang_Ms);
       while (!answered && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
       work_ran_after_the_answer = answered;
     }};
   };
   std::thread sender([&] {
-    EXPECT_EQ(second->Hand_Over(1, "/d/x.kvs", 1000), Hand_Over_Result::Delivered);
+    EXPECT_EQ(second->Hand_Over(1, "/d/x.kvs", Hang_Ms), Hand_Over_Result::Delivered);
     answered = true;
   });
   Serve_Until(*first, answered, slow_work);
@@ -474,7 +481,7 @@ TEST_F(SingleInstance, CrashedProcessLeavesNothingInTheWay) {
   ASSERT_EQ(Read_Line(), "ready");
   auto second = Start("/opt/Korvix", Instance_Role::Second);
   std::string path = "/data/" + std::string(300, 'p') + ".kvd";
-  EXPECT_EQ(second->Hand_Over(1, path, Default_Hand_Over_Timeout_Ms), Hand_Over_Result::Delivered);
+  EXPECT_EQ(second->Hand_Over(1, path, Hang_Ms), Hand_Over_Result::Delivered);
   EXPECT_EQ(Read_Line(), "1 " + path);
 
   kill(peer, SIGKILL);

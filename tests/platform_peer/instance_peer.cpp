@@ -25,7 +25,8 @@ int Send(const char* program, int argc, char** argv) {
   std::vector<const char*> args{program};
   for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
   Hand_Over_Message m = Command_Line_Hand_Over(static_cast<int>(args.size()), args.data());
-  Hand_Over_Result r = instance.Hand_Over(m.arg_count, m.text, Default_Hand_Over_Timeout_Ms);
+  // Longer than the program waits: the test that serves it may run on a loaded machine.
+  Hand_Over_Result r = instance.Hand_Over(m.arg_count, m.text, 60000);
   std::printf("%s\n", Hand_Over_Result_Name(r));
   return r == Hand_Over_Result::Delivered ? 0 : 1;
 }

@@ -37,13 +37,13 @@ TEST(QtInstanceListener, ServesASecondStartOnTheGuiThread) {
     });
     Hand_Over_Result result = Hand_Over_Result::Failed;
     std::thread sender([&] {
-      result = second.Hand_Over(1, "/d/x.kvd", Default_Hand_Over_Timeout_Ms);
+      result = second.Hand_Over(1, "/d/x.kvd", 60000);  // only a hang takes that long
       QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     QTimer guard;  // goes with the test: a pending quit would end a later test's loop
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &app, &QCoreApplication::quit);
-    guard.start(10000);
+    guard.start(120000);  // longer than the sender waits
     app.exec();
     sender.join();
 

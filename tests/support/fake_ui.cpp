@@ -113,7 +113,7 @@ bool Ui::Wait_Until(const std::function<bool()>& done, const std::function<bool(
 
 bool Ui::Open_Document(const std::string& path) {
   documents.push_back(path);
-  return true;
+  return documents_open;
 }
 
 }  // namespace fake

@@ -40,7 +40,8 @@ class Ui : public ui::Services {
   int Wait_Limit = 100000;
 
   std::vector<Box> boxes;                 // every box shown, in order
-  std::vector<std::string> documents;     // every document opened
+  std::vector<std::string> documents;     // every document opened (or tried)
+  bool documents_open = true;             // false: the desktop has no program to open them
   std::vector<ui::File_Dialog> file_dialogs;  // every file dialog as it was set up
   int raised = 0;                         // Raise_Main_Window calls
   int popups = 0;

@@ -88,7 +88,7 @@ void Keep_Main_Window_Model(Kept_Values& k) {
   k.Keep(WIN_DT); k.Keep(Sys_Debug); k.Keep(FLOW_CTRL_OFF); k.Keep(FIRM_VER); k.Keep(FPGA_VER);
   k.Keep(FPGA_DT); k.Keep(FLASH_HASH); k.Keep(ON_CNT); k.Keep(FPGA_DNA); k.Keep(PIN);
   k.Keep(Flash_Failure); k.Keep(ZERO_CLBR); k.Keep(SYS_CLBR); k.Keep(Vcc); k.Keep(Vcc_Raw);
-  k.Keep(Lang_Russian); k.Keep(Ini_Loaded); k.Keep(Debug_Mode); k.Keep(Low_V_Div);
+  k.Keep(Lang_Russian); k.Keep(Ini_Loaded); k.Keep(Lang_Unanswered); k.Keep(Debug_Mode); k.Keep(Low_V_Div);
   k.Keep(Check_Dev_Type); k.Keep(Type_Bit0); k.Keep(Type_Bit1); k.Keep(Type_Bit01);
   k.Keep(Type_Mini); k.Keep(Trig_Changed); k.Keep(AWG_File_State); k.Keep(Gen_AWG_FFast);
   k.Keep(Gen_AWG_FSlow); k.Keep(AWG_Select); k.Keep(A1_Zero); k.Keep(A2_Zero); k.Keep(bgA1_Zero);
@@ -98,6 +98,7 @@ void Keep_Main_Window_Model(Kept_Values& k) {
   k.Keep(Trig_Levels); k.Keep(Trig_Lev_Mask); k.Keep(Trig_Extra_N); k.Keep(Trig_Mode);
   k.Keep(Trig_D123_Lev); k.Keep(Trig_D4_Lev); k.Keep(Trig_Same_Lev); k.Keep(Marker_x);
   k.Keep(Marker1_x); k.Keep(Marker2_x); k.Keep(Marker_y); k.Keep(Marker1_y); k.Keep(Marker2_y);
+  k.Keep(Remote_Control); k.Keep(Remote_Port); k.Keep(Remote_Timeout); k.Keep(Remote_Title);
   k.Keep(Gen_Ampl); k.Keep(Gen_FFast); k.Keep(Gen_FSlow); k.Keep(Gen_FStart); k.Keep(Gen_FSweep);
   k.Keep(Gen_FMult); k.Keep(Gen_TPulse); k.Keep(Gen_TPer); k.Keep(Gen_TMult); k.Keep(Gen_DC_Shift);
   k.Keep(GEN_DC_Mode); k.Keep(Gen_Mod_Type); k.Keep(Gen_Mod_Src); k.Keep(Gen_Inv);
@@ -152,7 +153,8 @@ void Keep_Acquisition(Kept_Values& k) {
   k.Keep(Watchdog_Seconds); k.Keep(Spinner_Status_Tick); k.Keep(Spinner_Frame_Tick);
   k.Keep(Zero_Clbr_Frame_Tick); k.Keep(Paint_Frame_Tick); k.Keep(AWG_Table); k.Keep(Bytes_Read);
   k.Keep(Max_Queue); k.Keep(Status_Count); k.Keep(Frames_Good); k.Keep(Frames_Skipped); k.Keep(Crc_Errors);
-  k.Keep(Lost_Bytes); k.Keep(Settings_Sent); k.Keep(Ack_Missing); k.Keep(Stat_Displayed_Wps); k.Keep(Stat_Skipped_Wps);
+  k.Keep(Lost_Bytes); k.Keep(Settings_Sent); k.Keep(Ack_Missing); k.Keep(Settings_Requests_Taken);
+  k.Keep(Settings_Requests_Ended); k.Keep(Settings_Requests_Acked); k.Keep(Stat_Displayed_Wps); k.Keep(Stat_Skipped_Wps);
   k.Keep(Stat_Received_Wps); k.Keep(Stat_Extra_Pps); k.Keep(Stat_Crc_Errors);
   k.Keep(Stat_Leakage_Bps); k.Keep(Stat_Driver_Bps); k.Keep(Stat_Driver_Buf_Max);
   k.Keep(Overrun_Errors); k.Keep(Framing_Errors); k.Keep(Line_Breaks); k.Keep(Stat_Overrun_Errors);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "acquisition/controls_to_settings.h"
@@ -290,14 +291,29 @@ void DInput_Commit(TForm_DInput& f, double multiplier) {
     f.Set_Modal_Result(ctl::mrCancel);
     return;
   }
-  const double v = value * multiplier;
-  switch (f.Mode) {
+  DInput_Store(f.Mode, value * multiplier);
+  f.Set_Modal_Result(ctl::mrOk);
+}
+
+void DInput_Store(int32_t mode, double v) {
+  switch (mode) {
     case Mode_Freq: Store_Frequency(std::max(v, 0.0) / std::max(1, Ext_F_Mult)); break;
     case Mode_Start: Store_Sweep(v, true); break;
     case Mode_Stop: Store_Sweep(v, false); break;
-    case Mode_mVpp: case Mode_dBm: case Mode_mVrms: Store_Level(v, f.Mode); break;
+    case Mode_mVpp: case Mode_dBm: case Mode_mVrms: Store_Level(v, mode); break;
     default: break;  // nothing to store for the other modes
   }
   Apply_Settings(*MFrm);
-  f.Set_Modal_Result(ctl::mrOk);
+}
+
+double DInput_Max(int32_t mode) {
+  if (mode == Mode_Freq) {
+    const double top = Scale_Max * Range_Of(1e300).unit * (Double_Speed() ? 2 : 1);
+    return top * std::max(1, Ext_F_Mult);
+  }
+  if (mode == Mode_mVpp) {
+    const Gen_Level_Divisors d = Gen_Level_Divisors_Of(*MFrm);
+    return Ampl_Max / static_cast<double>(d.k1 * d.k2);
+  }
+  return std::numeric_limits<double>::infinity();
 }

@@ -61,3 +61,10 @@ void DInput_Toggle_Sign(TForm_DInput& form);
 // Converts the text with the unit's multiplier (1, 1000 or 1000000), stores it, applies and
 // closes with OK; text that does not convert closes as Cancel and stores nothing.
 void DInput_Commit(TForm_DInput& form, double multiplier);
+// What a unit button does with its number: stores `value` (hertz, or the level in the mode's
+// unit) as the keypad in `mode` stores it, then applies. Values beyond the generator's reach
+// are taken as its limit.
+void DInput_Store(int32_t mode, double value);
+// The largest value the keypad takes as it stands in `mode`: the highest frequency (Hz) for
+// Keypad_Freq, the highest level (mVpp) for Keypad_mVpp; infinity for the other modes.
+double DInput_Max(int32_t mode);

@@ -39,6 +39,7 @@ const std::array Captions{
   CAPTION(Menu_Export, "Export", "Экспорт"),
   CAPTION(Menu_Image, "Image...", "Изображение..."),
   CAPTION(Menu_Text, "Text...", "Текст..."),
+  CAPTION(Menu_Sigrok, "Session (sigrok)...", "Сеанс (sigrok)..."),
   CAPTION(Menu_Row_Binary, "Row Binary", "Двоичные отсчёты"),
   CAPTION(Menu_EBin_A1, "A1...", "Канал A1..."),
   CAPTION(Menu_EBin_A2, "A2...", "Канал A2..."),
@@ -85,6 +86,7 @@ const std::array Captions{
   CAPTION_RULE(Menu_Language, "Language", nullptr, Caption_Rule::English_Only),
   CAPTION(Menu_Russian, "Russian", "Русский"),
   CAPTION(Menu_English, "English", "English"),
+  CAPTION(Menu_Remote, "Remote Control", "Удалённое управление"),
 
   CAPTION(Menu_View, "View", "Вид"),
   CAPTION(Menu_View_, "Display", "Экран"),

@@ -136,8 +136,11 @@ void Menu_Help_ContentsClick(TMFrm&) {
   const bool ru = Lang_Russian != 0;
   const bool found = Is_Regular_File(name);
   if (found && ui::Ui().Open_Document(name)) return;
-  const std::string reason = found ? (ru ? "\r\nНе удаётся открыть файл." : "\r\nCan't open file.")
-                                   : (ru ? "\r\nФайл не найден." : "\r\nFile not found.");
+  // A manual that is there and does not open: the desktop has no program to open it with.
+  const std::string reason =
+      found ? (ru ? "\r\nНе найдена программа для открытия руководства: установите программу просмотра PDF и xdg-utils."
+                  : "\r\nNo program to open the manual was found: install a PDF viewer and xdg-utils.")
+            : (ru ? "\r\nФайл не найден." : "\r\nFile not found.");
   ui::Ui().Message_Box(ru ? "Открытие файла справки" : "Open Help File", name + reason,
                        ui::MB_OK | ui::MB_ICONSTOP);
 }

@@ -30,6 +30,7 @@
 #include "main_window/start/handover.h"
 #include "main_window/start/sc_main.h"
 #include "platform/ui_services.h"
+#include "remote/remote_control.h"
 #include "window_state/busy.h"
 #include "window_state/interface_hooks.h"
 
@@ -58,7 +59,7 @@ void Create(T*& instance) {
 
 void Connect_Subsystems() {
   Install_Gui_Update_Hooks(
-      {Draw_Scope_Frame, Draw_Overlay, Update_Gen_Labels, Recorder_Write_Staged});
+      {Draw_Scope_Frame, Draw_Overlay, Update_Gen_Labels, Recorder_Write_Staged, Remote_Redrawn});
   Install_Interface_Hooks({Rebuild_For_Device_Type, Setup_After_Settings});
   Install_Decoded_Words_Hook(Refresh_Decoder_Listing);
   Attach_Tool_Frame_Hooks();

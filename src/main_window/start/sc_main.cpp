@@ -37,6 +37,7 @@
 #include "platform/program_info.h"
 #include "platform/saved_values.h"
 #include "platform/ui_services.h"
+#include "remote/remote_control.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
 
@@ -77,6 +78,7 @@ TMFrm::TMFrm() {
   Set_Settings_Defaults();
   Set_Default_Clbr();
   WIN_DT = Analyser_Program_Name() ? 53 : 33;
+  Keep_Default_Settings(*this);  // what *RST of the remote control goes back to
   Ini_Loaded = Load_Settings(*this, Ini_Path(), true);
   Trig_Changed = 1;
 
@@ -113,6 +115,7 @@ TMFrm::TMFrm() {
   Attach_Keyboard_Handler(*this);
   Attach_Plot_Mouse_Handlers(*this);
   Attach_Background_Handlers(*this);
+  Attach_Remote_Menu(*this);
 }
 
 void TMFrm::FormPaint() {
@@ -131,7 +134,7 @@ void TMFrm::Deferred_Start() {
   if (!Scope_Thread.Running()) Scope_Thread.Start(Scope_Thread_Execute);
   Image_M.Invalidate();
 
-  if (!Ini_Loaded) ui::Ui().Show_Modal(*Form_Sel_Lng);
+  if (!Ini_Loaded) Ask_Language();
   if (Closed) return;
   Lang_Russian = Menu_Russian.Checked();
   Set_Language(*this, Lang_Russian != 0);
@@ -141,12 +144,24 @@ void TMFrm::Deferred_Start() {
   if (Usb_Status == 0) {
     Device_Init_Req = 1;
     Apply_Settings(*this);
+  } else {
+    // Without an instrument the start is silent; one that is there but refused is explained now.
+    Usb_Report_Refused_Device(Usb_Status);
   }
   Open_Command_Line_File();
   Reload_Analyser_Calibrations();
   Timer1.Set_Timer_Enabled(true);
   Timer2.Set_Timer_Enabled(true);
   Single_Instance_Event.End_Start_Up();
+  Start_Remote_Control_At_Start(*this);
+}
+
+// The close box answers the question as OK does (with the language the list shows); a close of
+// the whole program meanwhile leaves it unanswered.
+void TMFrm::Ask_Language() {
+  Lang_Unanswered = 1;
+  ui::Ui().Show_Modal(*Form_Sel_Lng);
+  if (!Closed) Lang_Unanswered = 0;
 }
 
 void TMFrm::Open_Command_Line_File() {
@@ -163,6 +178,7 @@ void TMFrm::Reload_Analyser_Calibrations() {
 
 void TMFrm::FormClose() {
   Closed = true;
+  Stop_Remote_Control(*this);
   if (Form_Recorder) Form_Recorder->Stop_For_Close();
   // A dialog still open when the program closes counts as cancelled: what it changed on trial
   // does not go into the settings.

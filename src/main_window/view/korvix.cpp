@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMimeData>
 #include <QPixmap>
@@ -14,11 +15,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "main_window/dialogs/program_icon.h"
+#include "main_window/start/export_command.h"
 #include "main_window/start/korvix.h"
 #include "platform/close_signals.h"
 #include "platform/numbers.h"
@@ -28,9 +33,11 @@
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_instance_listener.h"
+#include "platform/qt/qt_io_loop.h"
 #include "platform/qt/qt_text_canvas.h"
 #include "platform/qt/qt_ui_services.h"
 #include "platform/single_instance.h"
+#include "remote/remote_control.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
@@ -99,6 +106,28 @@ void On_Qt_Message(QtMsgType type, const QMessageLogContext& context, const QStr
     End_Without_Display();
 }
 
+// The command line's options (those of the remote control) taken out of Program.args, so that
+// what is left is a file to open; false when one is malformed (said on stderr). `remote` tells
+// whether one was given.
+bool Take_Program_Options(bool& remote) {
+  Remote_Options options;
+  std::string error;
+  if (!Take_Remote_Options(Program.args, options, error)) {
+    std::fprintf(stderr, "%s: %s\n", Program.name.c_str(), error.c_str());
+    return false;
+  }
+  Set_Remote_Command_Line(options);
+  remote = options.on;
+  return true;
+}
+
+// What a second start hands over: its arguments without the options.
+Hand_Over_Message Hand_Over_Of(char* program) {
+  std::vector<const char*> argv{program};
+  for (const std::string& a : Program.args) argv.push_back(a.c_str());
+  return Command_Line_Hand_Over(static_cast<int>(argv.size()), argv.data());
+}
+
 // The program's icon on every window's title bar.
 void Use_Program_Icon() {
   const std::span<const uint8_t> png = Program_Icon_Png();
@@ -107,17 +136,54 @@ void Use_Program_Icon() {
     QApplication::setWindowIcon(QIcon(icon));
 }
 
+// An export from the command line. The data formats need no Qt at all; the image needs Qt's text
+// drawing, which an application on the offscreen platform gives without opening a display.
+int Export_Without_Display(const Export_Command& command, int argc, char** argv) {
+  if (command.format != "png") return Run_Export_Command(command);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  qtb::Qt_Text_Shapes text_shapes;
+  Install_Text_Shapes(&text_shapes);
+  const int status = Run_Export_Command(command);
+  Install_Text_Shapes(nullptr);
+  return status;
+}
+
+// The command line's own work (--help, --export), done instead of the window: its exit status,
+// or nothing when the window is to start.
+std::optional<int> Run_Command_Line_Work(int argc, char** argv) {
+  const Command_Line line = Read_Command_Line(argc, argv);
+  if (line.action == Command_Line_Action::Window) return std::nullopt;
+  Init_Program_Info(argc, argv);
+  switch (line.action) {
+    case Command_Line_Action::Help:
+      std::fputs(Usage_Text(Program.name).c_str(), stdout);
+      return 0;
+    case Command_Line_Action::Export:
+      return Export_Without_Display(line.export_command, argc, argv);
+    default:
+      std::fprintf(stderr, "%s: %s (see %s --help)\n", Program.name.c_str(), line.error.c_str(), Program.name.c_str());
+      return 2;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First of all: a SIGTERM, SIGHUP or Ctrl+C from now on takes the window's close path once the
-  // window exists, instead of killing a program that is still starting.
+  if (const std::optional<int> status = Run_Command_Line_Work(argc, argv)) return *status;
+  // First of all for the window: a SIGTERM, SIGHUP or Ctrl+C from now on takes the window's close
+  // path once the window exists, instead of killing a program that is still starting.
   Install_Close_Signal_Handlers();
   Init_Program_Info(argc, argv);
+  bool remote = false;
+  if (!Take_Program_Options(remote)) return 2;
 
   Single_Instance instance;
   if (instance.Acquire(Program.path) == Instance_Role::Second) {
-    const Hand_Over_Message m = Command_Line_Hand_Over(argc, argv);
+    if (remote)
+      std::fprintf(stderr, "%s: another instance runs: its Options > Remote Control turns remote control on\n",
+                   Program.name.c_str());
+    const Hand_Over_Message m = Hand_Over_Of(argv[0]);
     const Hand_Over_Result r = instance.Hand_Over(m.arg_count, m.text, Default_Hand_Over_Timeout_Ms);
     if (r != Hand_Over_Result::Delivered)
       std::fprintf(stderr, "%s: another instance runs; %s was not handed over: %s\n",
@@ -139,6 +205,8 @@ int main(int argc, char** argv) {
 
   Qt_Gui_Dispatcher dispatcher;
   Install_Gui_Dispatcher(&dispatcher);
+  Qt_Io_Loop io_loop;  // the remote control's sockets
+  Install_Io_Loop(&io_loop);
   qtb::Qt_Ui_Services ui_services([] { Scope_Thread.Serve_Pending(); },
                                   [] { return Lang_Russian != 0; });
   ui::Install(&ui_services);
@@ -165,6 +233,8 @@ int main(int argc, char** argv) {
   Usb_Close_Device();  // the worker is gone: nothing else uses the link any more
   ui::Install(nullptr);
   Destroy_All_Forms();
+  Forget_Remote_Control();
+  Install_Io_Loop(nullptr);
   Install_Text_Shapes(nullptr);
   Install_Gui_Dispatcher(nullptr);
   return rc;

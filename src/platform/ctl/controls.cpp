@@ -254,7 +254,11 @@ void Speed_Button::Set_Down(bool d) {
 }
 
 void Speed_Button::User_Click() {
-  if (!Reachable()) return;
+  if (Reachable()) Click();
+}
+
+void Speed_Button::Click() {
+  if (!Visible() || !Enabled()) return;
   if (group_ != 0) {
     if (!Down()) Set_Down(true);
     else if (Allow_All_Up()) Set_Down(false);
@@ -359,7 +363,11 @@ void Combo_Box::Set_Item_Index(int i) {
 std::string Combo_Box::Text() const { return Item_Text(index_); }
 
 void Combo_Box::User_Select(int i) {
-  if (!Reachable() || i < 0 || i >= Count()) return;
+  if (Reachable()) Select(i);
+}
+
+void Combo_Box::Select(int i) {
+  if (!Visible() || !Enabled() || i < 0 || i >= Count()) return;
   Set_Item_Index(i);
   if (On_Change) On_Change();
 }

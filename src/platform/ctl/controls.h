@@ -249,6 +249,9 @@ class Speed_Button : public Control {
   Handler On_Click;
   // A click by the user: toggles Down by the group rule, then runs On_Click.
   void User_Click();
+  // The same click where the user cannot reach the button only because of the window's layout
+  // (its panel hidden): the remote control's. Hidden or disabled itself, it ignores it too.
+  void Click();
   // A picture shown in place of the caption, drawn for the state the button is in: Edge is a
   // rising edge while up and a falling edge while down.
   enum class Glyph { None, Edge };
@@ -332,6 +335,9 @@ class Combo_Box : public Control {
   Handler On_Change;    // user only
   Handler On_Close_Up;  // user only, when the list closes
   void User_Select(int i);
+  // The user's choice where only the window's layout keeps the combo out of reach (see
+  // Speed_Button::Click).
+  void Select(int i);
   void User_Close_Up();
 
  private:

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_ui_services.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
@@ -7,11 +9,20 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QUrl>
+
+#include <algorithm>
 
 #include "platform/ctl/controls.h"
 #include "platform/qt/qt_binding.h"
@@ -25,11 +36,58 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // Every box and dialog opened here belongs to the window that opened it.
 QWidget* Owner() { return Opener_Window(); }
 
-// Message texts use the program's "\r\n" line breaks.
-QString Box_Text(const std::string& text) {
-  QString t = Q(text);
-  t.replace("\r\n", "\n");
-  return t;
+// A line that names a path or a command (a word with a '/', or an option that begins with '-'):
+// the user copies it, and Qt would wrap it after any '/' or '-'.
+bool Keep_Whole(const QString& line) {
+  for (const QString& word : line.split(' ', Qt::SkipEmptyParts))
+    if (word.contains('/') || (word.size() > 1 && word.startsWith('-'))) return true;
+  return false;
+}
+
+// Message texts use the program's "\r\n" line breaks. A text with a line to keep whole goes as
+// rich text, one paragraph a line, that line never wrapped (the rest wraps as ever).
+QString Box_Text(const std::string& text, Qt::TextFormat& format) {
+  const QStringList lines = Q(text).replace("\r\n", "\n").split('\n');
+  format = std::any_of(lines.begin(), lines.end(), Keep_Whole) ? Qt::RichText : Qt::PlainText;
+  if (format == Qt::PlainText) return lines.join('\n');
+  QString html;
+  for (const QString& line : lines)
+    html += QString(Keep_Whole(line) ? "<p style=\"margin:0; white-space:pre\">%1</p>" : "<p style=\"margin:0\">%1</p>")
+                .arg(line.isEmpty() ? QString("&nbsp;") : line.toHtmlEscaped());
+  return html;
+}
+
+// The width a window needs for the window manager to draw its whole title: the title in the
+// desktop's title font (bold, as title bars have it), beside the icon and every button a title
+// bar may hold (help, shade, minimise, maximise, close; a window manager draws some of them
+// whatever the window asks for) as the style lays them out.
+int Title_Bar_Width(const QWidget& window) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  QStyleOptionTitleBar bar;
+  bar.initFrom(&window);
+  bar.titleBarFlags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                      Qt::WindowShadeButtonHint | Qt::WindowContextHelpButtonHint;
+  bar.subControls = QStyle::SC_All;
+  const QStyle* style = window.style();
+  constexpr int Any_Width = 1000;  // the label takes what the icon and the buttons leave
+  bar.rect = QRect(0, 0, Any_Width, style->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &window));
+  const QRect label = style->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, &window);
+  return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + bar.rect.width() - label.width();
+}
+
+// A box is at least as wide as its title needs (never wider than the screen): a short message
+// would otherwise leave the window manager room for a shortened title only. The box sizes itself
+// to its layout's minimum when it is shown; a row of that width below its contents sets it.
+void Make_Room_For_Title(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const QMargins m = grid->contentsMargins();
+  int width = Title_Bar_Width(box);
+  if (const QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
+  grid->addItem(new QSpacerItem(width - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 }  // namespace
 
@@ -65,7 +123,10 @@ int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& t
   Use_Program_Language();
   QMessageBox box(Owner());
   box.setWindowTitle(Q(caption));
-  box.setText(Box_Text(text));
+  Qt::TextFormat format = Qt::PlainText;
+  box.setText(Box_Text(text, format));
+  box.setTextFormat(format);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // paths and commands are copied
   switch (flags & ui::MB_ICON_MASK) {
     case ui::MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
     case ui::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -81,6 +142,7 @@ int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& t
       break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
+  Make_Room_For_Title(box);
   const Held_Key_Guard held_keys(&box);
   switch (box.exec()) {
     case QMessageBox::Yes: return ui::IDYES;

@@ -1,0 +1,275 @@
+// The common commands (*IDN?, *RST, *OPC?, *WAI), the files (MMEMory) and what every command
+// shares.
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "acquisition/sc_protocol.h"
+#include "acquisition/sc_thread.h"
+#include "acquisition/services.h"
+#include "files/export_entry.h"
+#include "files/services.h"
+#include "platform/ui_services.h"
+#include "remote/commands.h"
+#include "remote/shown_frame.h"
+#include "window_state/busy.h"
+#include "window_state/device_types.h"
+#include "window_state/mfrm.h"
+#include "window_state/settings_globals.h"
+
+namespace remote {
+
+TMFrm& Form() { return *MFrm; }
+
+std::optional<Scpi_Reply> Refused_While_Busy() {
+  if (!Single_Instance_Event.Is_Set() && !Form().Closed) return std::nullopt;
+  return Scpi_Reply::Fail(Scpi_Execution_Error, "the program is busy (a dialog or a message is open)");
+}
+
+std::optional<Scpi_Reply> Refused_Without_Instrument() {
+  if (Usb_Handle.load() != nullptr) return std::nullopt;
+  return Scpi_Reply::Fail(Scpi_Hardware_Missing, "no instrument is connected");
+}
+
+namespace {
+Scpi_Reply Not_Offered(const ctl::Control& c) {
+  return Scpi_Reply::Fail(Scpi_Settings_Conflict, c.Name() + " is not available with this model or mode");
+}
+}  // namespace
+
+Scpi_Reply Press(ctl::Speed_Button& button) {
+  if (!button.Visible() || !button.Enabled()) return Not_Offered(button);
+  button.Click();
+  return Scpi_Reply::Done();
+}
+
+Scpi_Reply Choose(ctl::Menu_Item& item) {
+  if (!item.Item_Reachable()) return Not_Offered(item);
+  item.User_Click();
+  return Scpi_Reply::Done();
+}
+
+Scpi_Reply Set_Down(ctl::Speed_Button& button, bool down) {
+  if (button.Down() == down) return button.Visible() ? Scpi_Reply::Done() : Not_Offered(button);
+  return Press(button);
+}
+
+Scpi_Reply Set_Checked(ctl::Menu_Item& item, bool checked) {
+  if (item.Checked() == checked) return item.Item_Reachable() ? Scpi_Reply::Done() : Not_Offered(item);
+  return Choose(item);
+}
+
+std::optional<Scpi_Reply> One_Param(const Scpi_Call& call) {
+  if (call.params.empty()) return Scpi_Reply::Fail(Scpi_Missing_Parameter);
+  if (call.params.size() > 1) return Scpi_Reply::Fail(Scpi_Parameter_Not_Allowed, "one parameter is taken");
+  return std::nullopt;
+}
+
+std::optional<Scpi_Reply> No_Params(const Scpi_Call& call) {
+  if (call.params.empty()) return std::nullopt;
+  return Scpi_Reply::Fail(Scpi_Parameter_Not_Allowed);
+}
+
+std::optional<int> Source_Of(const Scpi_Param& param, Scpi_Error& error) {
+  int n = 0;
+  if (Match_Choice(param, "CHANnel#", &n) && n >= 1 && n <= 2) return n - 1;
+  if (Match_Choice(param, "DIGital#", &n) && n >= 1 && n <= 4) return n + 1;
+  error = {Scpi_Illegal_Parameter_Value, "CHANnel1, CHANnel2 or DIGital1..4 was expected"};
+  return std::nullopt;
+}
+
+std::string Source_Name(int channel) {
+  return channel < 2 ? "CHAN" + std::to_string(channel + 1) : "DIG" + std::to_string(channel - 1);
+}
+
+std::optional<size_t> Snap_To_Step(const std::vector<double>& steps, const std::vector<bool>& offered,
+                                   double value, const char* unit, Scpi_Error& error) {
+  std::optional<size_t> best;
+  double distance = 0, low = 0, high = 0;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (!offered[i] || !(steps[i] > 0)) continue;
+    low = best ? std::min(low, steps[i]) : steps[i];
+    high = best ? std::max(high, steps[i]) : steps[i];
+    const double d = value > 0 ? std::fabs(std::log(value / steps[i])) : 0;
+    if (!best || d < distance) best = i, distance = d;
+  }
+  if (!best) {
+    error = {Scpi_Settings_Conflict, "no step is available with this model or mode"};
+    return std::nullopt;
+  }
+  // Half of the widest 1-2-5 step (2.5) on either side.
+  constexpr double margin = 1.5811388300841898;  // sqrt(2.5)
+  if (!(value > 0) || value < low / margin || value > high * margin) {
+    error = {Scpi_Data_Out_Of_Range, Scpi_Number(low) + " .. " + Scpi_Number(high) + " " + unit};
+    return std::nullopt;
+  }
+  return best;
+}
+
+}  // namespace remote
+
+namespace {
+
+using namespace remote;
+
+// ---- *IDN? -----------------------------------------------------------------------------------
+
+Scpi_Reply Idn(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  const bool connected = Device_Connected.load() != 0;
+  const int32_t type = connected ? static_cast<int32_t>(FPGA_DT.load()) : WIN_DT;
+  std::string serial = "0";
+  if (connected) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(FPGA_DNA.load()));
+    serial = hex;
+  }
+  const std::string version = std::to_string(SOFT_VER / 100) + "." + std::to_string(SOFT_VER / 10 % 10) +
+                              std::to_string(SOFT_VER % 10);
+  // Commas separate the four fields: none may appear inside one.
+  std::string model = Device_Type_Name(Form(), type);
+  for (char& c : model)
+    if (c == ',' || c == ';' || c == '\n') c = ' ';
+  return Scpi_Reply::Answer("Korvix," + model + "," + serial + "," + version);
+}
+
+// ---- *RST ------------------------------------------------------------------------------------
+
+Scpi_Reply Rst(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  if (auto busy = Refused_While_Busy()) return *busy;
+  Busy_Bracket busy;
+  Load_Default_Settings(Form());
+  Reset_Connection_State();  // the waveform source too
+  return Scpi_Reply::Done();
+}
+
+// ---- *OPC? and *WAI --------------------------------------------------------------------------
+
+enum class Operations { Pending, Complete, No_Instrument, Not_Acknowledged };
+
+// Whether what was asked of the instrument is done: the settings sent and acknowledged, and a
+// single shot taken.
+Operations Operations_State() {
+  if (Usb_Handle.load() == nullptr) return Operations::No_Instrument;
+  if (Form().SpeedButton_Sngl.Down()) return Operations::Pending;
+  if (Settings_Changed || Send_AWG_Req || Device_Init_Req || !Device_Connected) return Operations::Pending;
+  const uint32_t taken = Settings_Requests_Taken.load();
+  if (static_cast<int32_t>(taken - Settings_Requests_Ended.load()) > 0) return Operations::Pending;
+  if (static_cast<int32_t>(taken - Settings_Requests_Acked.load()) > 0) return Operations::Not_Acknowledged;
+  return Operations::Complete;
+}
+
+// Waits until the operations are complete and the frame on show has been drawn since (no redraw
+// pending, or one done after they were complete), so that what a query reads next is what they
+// brought; then `done` (the *OPC? answer, or nothing for *WAI).
+Scpi_Reply Wait_For_Operations(std::optional<std::string> done) {
+  return Scpi_Reply::Wait([done, complete_at = std::optional<uint64_t>()]() mutable -> std::optional<Scpi_Reply> {
+    Scpi_Reply r;
+    r.answer = done;
+    if (!complete_at) {
+      switch (Operations_State()) {
+        case Operations::Pending: return std::nullopt;
+        case Operations::Complete: break;
+        case Operations::No_Instrument: r.error = {Scpi_Hardware_Missing, "no instrument is connected"}; return r;
+        case Operations::Not_Acknowledged:
+          r.error = {Scpi_Hardware_Error, "the instrument did not acknowledge the settings"};
+          return r;
+      }
+      complete_at = Redraws_Shown();
+    }
+    if (Redraw_Req && Redraws_Shown() == *complete_at) return std::nullopt;
+    return r;
+  });
+}
+
+Scpi_Reply Opc_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  return Wait_For_Operations("1");
+}
+
+Scpi_Reply Opc(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  return Scpi_Reply::Done();  // no operation is left pending in this program's sense
+}
+
+Scpi_Reply Wai(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  return Wait_For_Operations(std::nullopt);
+}
+
+// ---- MMEMory ---------------------------------------------------------------------------------
+
+// A path parameter: a string naming an absolute path.
+std::optional<std::string> Path_Of(const Scpi_Param& param, Scpi_Error& error) {
+  if (param.kind != Scpi_Param::Kind::String) {
+    error = {Scpi_Data_Type_Error, "the path is a string in quotes"};
+    return std::nullopt;
+  }
+  if (param.text.empty() || param.text.front() != '/') {
+    error = {Scpi_File_Name_Error, "the path must be absolute"};
+    return std::nullopt;
+  }
+  return param.text;
+}
+
+Scpi_Reply Store_Data(const Scpi_Call& call) {
+  if (auto bad = One_Param(call)) return *bad;
+  Scpi_Error error;
+  const std::optional<std::string> path = Path_Of(call.params[0], error);
+  if (!path) return Scpi_Reply::Fail(error.code, error.detail);
+  if (auto busy = Refused_While_Busy()) return *busy;
+  Busy_Bracket busy;
+  std::string reason;
+  if (!Save_Data_File_To(Form(), *path, reason)) return Scpi_Reply::Fail(Scpi_Mass_Storage_Error, *path + ": " + reason);
+  return Scpi_Reply::Done();
+}
+
+// A format, named as on the command line (SR, VCD, S1P, CSV, TXT, PNG), and an absolute path: what
+// is on show, written as File > Export writes it.
+Scpi_Reply Store_Export(const Scpi_Call& call) {
+  if (call.params.size() < 2) return Scpi_Reply::Fail(Scpi_Missing_Parameter, "a format and a path");
+  if (call.params.size() > 2) return Scpi_Reply::Fail(Scpi_Parameter_Not_Allowed, "a format and a path");
+  const Scpi_Param& name = call.params[0];
+  const std::string format = name.kind == Scpi_Param::Kind::Number ? "" : Export_Format_Named(name.text);
+  if (format.empty())
+    return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "the format is one of " + Export_Format_Names());
+  Scpi_Error error;
+  const std::optional<std::string> path = Path_Of(call.params[1], error);
+  if (!path) return Scpi_Reply::Fail(error.code, error.detail);
+  if (auto busy = Refused_While_Busy()) return *busy;
+  Busy_Bracket busy;
+  const Export_Result result = Export_To_File(Form(), format, *path);
+  switch (result.status) {
+    case Export_Status::Ok:
+      return Scpi_Reply::Done();
+    case Export_Status::No_Data:
+      return Scpi_Reply::Fail(Scpi_Settings_Conflict, "nothing on show to write as " + format);
+    default:
+      return Scpi_Reply::Fail(Scpi_Mass_Storage_Error, *path + ": " + ui::One_Line(result.message));
+  }
+}
+
+const Scpi_Command Table[] = {
+    {"*IDN", nullptr, Idn},
+    {"*RST", Rst, nullptr},
+    {"*OPC", Opc, Opc_Query},
+    {"*WAI", Wai, nullptr},
+    {":MMEMory:STORe:DATA", Store_Data, nullptr},
+    {":MMEMory:STORe:EXPort", Store_Export, nullptr},
+};
+
+}  // namespace
+
+std::span<const Scpi_Command> Common_Commands() { return Table; }
+
+std::span<const Scpi_Command> Remote_Commands() {
+  static const std::vector<Scpi_Command> all = [] {
+    std::vector<Scpi_Command> v;
+    for (const auto group : {Common_Commands(), Acquisition_Commands(), Result_Commands(), Source_Commands()})
+      v.insert(v.end(), group.begin(), group.end());
+    return v;
+  }();
+  return all;
+}
