@@ -290,11 +290,12 @@ TEST_P(Bridge_Link_Faults, AreAskedAboutAndRecoveredFromOnceCleared) {
   const int id = Plug_Instrument(Chip_Type::FT232H);
   Connect_And_Run();
   bus.Inject(id, GetParam().faults);
-  if (GetParam().link_reports_loss)
+  if (GetParam().link_reports_loss) {
     ASSERT_TRUE(Cycle_Until([] {
       DWORD queued = 0;
       return Usb_FT_GetQueueStatus(Usb_Handle, &queued) != FT_OK;
     })) << "the link gives the device up";
+  }
   Expect_Recovery(GetParam().question, [&] { bus.Clear_Faults(id); });
 }
 
