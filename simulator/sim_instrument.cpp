@@ -77,6 +77,11 @@ void Instrument::Set_Bit_Mode(uint8_t, uint8_t mode) {
 
 void Instrument::Purge_Rx() { out_.clear(); }
 
+void Instrument::Cut_Output() {
+  out_.clear();
+  link_free_ = 0;
+}
+
 void Instrument::Reset_Port() {
   bit_bang_ = false;
   out_.clear();
@@ -164,6 +169,8 @@ void Instrument::Cut_Frames(double now) {
 
 void Instrument::Bit_Bang(uint8_t pins) {
   if (!(pins & Pin_Reset)) {
+    // The FPGA's reset ends what it was sending, and what it held while flow control stopped it.
+    if (fpga_ != Fpga::Unconfigured) Cut_Output();
     fpga_ = Fpga::Unconfigured;
   } else if (fpga_ == Fpga::Unconfigured) {
     fpga_ = Fpga::Loading;  // reset released: configuration data follows

@@ -67,6 +67,10 @@ class Instrument {
   void Drive_Pins(const uint8_t* pins, size_t n);
   // The image bytes the FPGA clocked in since its last configuration reset, as it decoded them.
   const std::vector<uint8_t>& Received_Image() const { return image_; }
+  // The generator program memory (0xA000..0xAFFF) as the block writes left it.
+  const std::vector<uint8_t>& Awg_Memory() const { return awg_memory_; }
+  // The host lets it hold its output while its CTS input is low (register 0xFF21 bit 3).
+  bool Flow_Control() const { return regs_[0x21] & 0x08; }
 
  private:
   enum class Fpga { Unconfigured, Loading, Loaded, Failed, Running };
@@ -89,6 +93,7 @@ class Instrument {
   void Send(std::vector<uint8_t> packet, bool frame, double now);
   void Send_Status(uint8_t kind, double now);
   void Cut_Frames(double now);
+  void Cut_Output();
   void Produce_Until(double t);
   // The run bit is set and no fault keeps the frames back.
   bool Sends_Frames() const;

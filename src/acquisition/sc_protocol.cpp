@@ -31,10 +31,12 @@ std::atomic<uint8_t> Spinner_Status_Tick, Spinner_Frame_Tick, Zero_Clbr_Frame_Ti
 std::array<int32_t, AWG_Table_Size> AWG_Table{};
 
 std::atomic<uint32_t> Bytes_Read, Max_Queue, Status_Count, Frames_Good, Frames_Skipped, Crc_Errors, Lost_Bytes;
+std::atomic<uint32_t> Overrun_Errors, Framing_Errors, Line_Breaks;
 std::atomic<uint32_t> Settings_Sent, Ack_Missing;
 std::atomic<uint32_t> Settings_Requests_Taken, Settings_Requests_Ended, Settings_Requests_Acked;
 std::atomic<int32_t> Stat_Displayed_Wps, Stat_Skipped_Wps, Stat_Received_Wps, Stat_Extra_Pps, Stat_Crc_Errors,
-    Stat_Leakage_Bps, Stat_Driver_Bps, Stat_Driver_Buf_Max;
+    Stat_Leakage_Bps, Stat_Driver_Bps, Stat_Driver_Buf_Max, Stat_Overrun_Errors, Stat_Framing_Errors,
+    Stat_Line_Breaks;
 
 namespace {
 
@@ -48,6 +50,8 @@ constexpr int Max_Idle_Writes = 20;       // writes in a row that take nothing f
 constexpr int Max_Drain_Polls = 2000;     // 1 ms polls for the transmit queue to empty
 constexpr int Reset_Low_Ms = 25, Reset_High_Ms = 50, Bridge_Drain_Ms = 500;
 constexpr int32_t White = 0xFFFFFF;
+// The line-status errors in the second byte of the driver's modem status.
+constexpr ULONG Line_Overrun = 0x0200, Line_Parity = 0x0400, Line_Framing = 0x0800, Line_Break = 0x1000;
 
 // --- the worker's own state ---------------------------------------------------------------
 
@@ -193,6 +197,17 @@ void Show_Accepted_Frame() {
   Fade_Restart = 1;
 }
 
+// The errors the chip's UART reported since the last look (the driver keeps them from the
+// status bytes of its packets): bytes lost to a full receive buffer, characters received
+// damaged, a break on the line.
+void Count_Line_Errors(FT_HANDLE h) {
+  ULONG status = 0;
+  if (Usb_FT_GetModemStatus(h, &status) != FT_OK) return;
+  if (status & Line_Overrun) ++Overrun_Errors;
+  if (status & (Line_Framing | Line_Parity)) ++Framing_Errors;
+  if (status & Line_Break) ++Line_Breaks;
+}
+
 void Raise_Max_Queue(uint32_t queued) {
   uint32_t seen = Max_Queue.load();
   while (queued > seen && !Max_Queue.compare_exchange_weak(seen, queued)) {
@@ -304,6 +319,7 @@ void Usb_Receive_Parse() {
   if (Usb_FT_GetQueueStatus(h, &queued) != FT_OK) return;
   Raise_Max_Queue(queued);
   if (queued == 0) return;
+  Count_Line_Errors(h);
   const DWORD want = std::min(queued, Max_Read);
   DWORD got = 0;
   Usb_FT_Read(h, Read_Buffer, want, &got);
@@ -382,7 +398,7 @@ void Send_Settings() {
   if (!Write_Exact(preamble.data(), preamble.size())) return;
 
   Settings_Packet_Options o;
-  o.flow_control = !Wine_Driver && !FLOW_CTRL_OFF;
+  o.flow_control = Usb_Flow_Control_Available() && !FLOW_CTRL_OFF;
   o.trig_changed = Take(Trig_Changed);
   o.fm_reset = Take(FM_Reset_Req);
   o.gen_reset_phase = Take(Gen_Rst_Ph_Req);
@@ -544,4 +560,7 @@ void Latch_Link_Statistics() {
   latch(Stat_Leakage_Bps, Lost_Bytes);
   latch(Stat_Driver_Bps, Bytes_Read);
   latch(Stat_Driver_Buf_Max, Max_Queue);
+  latch(Stat_Overrun_Errors, Overrun_Errors);
+  latch(Stat_Framing_Errors, Framing_Errors);
+  latch(Stat_Line_Breaks, Line_Breaks);
 }

@@ -84,6 +84,9 @@ extern std::atomic<uint32_t> Frames_Good;   // accepted data frames
 extern std::atomic<uint32_t> Frames_Skipped;
 extern std::atomic<uint32_t> Crc_Errors;    // packets of either kind with a bad CRC
 extern std::atomic<uint32_t> Lost_Bytes;    // bytes that belong to no good packet
+// Reads in which the chip's UART had reported, since the read before: bytes lost to its full
+// receive buffer (overrun); a character received damaged (framing or parity); a break.
+extern std::atomic<uint32_t> Overrun_Errors, Framing_Errors, Line_Breaks;
 // Since the start: settings packets sent, and packets of either kind left unacknowledged.
 extern std::atomic<uint32_t> Settings_Sent, Ack_Missing;
 // Whether the instrument has what the GUI asked of it: the requests for a settings packet the
@@ -102,3 +105,6 @@ extern std::atomic<int32_t> Stat_Crc_Errors;      // Crc_Errors
 extern std::atomic<int32_t> Stat_Leakage_Bps;     // Lost_Bytes
 extern std::atomic<int32_t> Stat_Driver_Bps;      // Bytes_Read
 extern std::atomic<int32_t> Stat_Driver_Buf_Max;  // Max_Queue
+extern std::atomic<int32_t> Stat_Overrun_Errors;  // Overrun_Errors
+extern std::atomic<int32_t> Stat_Framing_Errors;  // Framing_Errors
+extern std::atomic<int32_t> Stat_Line_Breaks;     // Line_Breaks

@@ -98,17 +98,26 @@ bool Load_Library() {
   return Library != nullptr;
 }
 
+// The bridge's calls beyond the sixteen every bridge has: the link's line settings, its flow
+// control and the status the chip reports. A bridge without them runs the link as before.
+constexpr Ft_Entry Bridge_Link_Entries[] = {Ft_SetDataCharacteristics, Ft_GetModemStatus,
+                                            Ft_SetFlowControl, Ft_SetRts};
+
+void* Find_Entry(Ft_Entry e) {
+  return dlsym(Library, ((Wine_Driver ? "lin_" : "") + std::string(Ft_Entries[e].name)).c_str());
+}
+
 // Resolves the entry points of the loaded flavour; returns 0 or the first missing one's code.
 int32_t Resolve_Entries() {
   for (auto& e : Ft_Entry_Table) e = nullptr;
-  const bool bridge = Wine_Driver;
-  const int count = bridge ? Ft_Bridge_Entry_Count : Ft_Entry_Count;
+  const int count = Wine_Driver ? Ft_Bridge_Entry_Count : Ft_Entry_Count;
   for (int e = 0; e < count; ++e) {
-    const std::string name = (bridge ? "lin_" : "") + std::string(Ft_Entries[e].name);
-    void* address = dlsym(Library, name.c_str());
+    void* address = Find_Entry(static_cast<Ft_Entry>(e));
     if (!address) return Ft_Entries[e].error_code;
     Ft_Entry_Table[e] = address;
   }
+  if (Wine_Driver)
+    for (Ft_Entry e : Bridge_Link_Entries) Ft_Entry_Table[e] = Find_Entry(e);
   return 0;
 }
 
@@ -209,16 +218,12 @@ int32_t Open_Other_Device(DWORD count, int32_t result, std::atomic<FT_HANDLE>* h
   return result;
 }
 
-// Results of these calls are not checked: a dead link shows later, in the FPGA
-// configuration's connection wait and the watchdog.
-void Configure_Bridge_Link(FT_HANDLE h) {
-  Usb_FT_ResetDevice(h);
-  Usb_FT_SetBaudRate(h, Link_Baud);
-  Usb_FT_SetTimeouts(h, Link_Timeout_Ms, Link_Timeout_Ms);
-  Usb_FT_SetLatencyTimer(h, Link_Latency_Ms);
-}
-
-void Configure_Native_Link(FT_HANDLE h) {
+// The link as the instrument expects it: 3,000,000 baud, 8N1, RTS/CTS flow control while the
+// instrument asserts CTS (unless the INI forbids it), 500 ms time-outs, a 2 ms latency timer;
+// the native driver also signals the worker's event on received bytes. A bridge without the
+// calls for the line settings and flow control is run without them. Results are not checked: a
+// dead link shows later, in the FPGA configuration's connection wait and the watchdog.
+void Configure_Link(FT_HANDLE h) {
   Usb_FT_ResetDevice(h);
   Usb_FT_SetBaudRate(h, Link_Baud);
   Usb_FT_SetDataCharacteristics(h, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
@@ -232,7 +237,7 @@ void Configure_Native_Link(FT_HANDLE h) {
   }
   Usb_FT_SetTimeouts(h, Link_Timeout_Ms, Link_Timeout_Ms);
   Usb_FT_SetLatencyTimer(h, Link_Latency_Ms);
-  Usb_FT_SetEventNotification(h, FT_EVENT_RXCHAR, &Thread_Wake_Event);
+  if (!Wine_Driver) Usb_FT_SetEventNotification(h, FT_EVENT_RXCHAR, &Thread_Wake_Event);
 }
 
 int32_t Count_Devices(DWORD& count) {
@@ -254,7 +259,7 @@ int32_t Open_Bridge(std::atomic<FT_HANDLE>* handle) {
   if (s != FT_OK) return static_cast<int32_t>(s);
   *handle = h;
   Usb_Device_Open = 1;
-  Configure_Bridge_Link(h);
+  Configure_Link(h);
   return 0;
 }
 
@@ -267,7 +272,7 @@ int32_t Open_Native(std::atomic<FT_HANDLE>* handle) {
   if (result != 0) result = Open_Other_Device(count, result, handle);
   if (result == 0) {
     Usb_Device_Open = 1;
-    Configure_Native_Link(*handle);
+    Configure_Link(*handle);
   }
   return result;
 }
@@ -297,6 +302,10 @@ void Usb_Unload_Driver() {
   Library = nullptr;
   Wine_Driver = 0;
   Native_Driver = 0;
+}
+
+bool Usb_Flow_Control_Available() {
+  return !Wine_Driver || Ft_Entry_Table[Ft_SetFlowControl].load() != nullptr;
 }
 
 std::string Int_To_Str(int32_t value) { return std::to_string(value); }

@@ -35,7 +35,8 @@ enum Ft_Entry : int {
   Ft_Open, Ft_Close, Ft_Read, Ft_Write, Ft_GetQueueStatus, Ft_ResetDevice, Ft_SetBaudRate,
   Ft_SetTimeouts, Ft_SetLatencyTimer, Ft_ListDevices, Ft_OpenEx, Ft_CreateDeviceInfoList,
   Ft_SetBitMode, Ft_StopInTask, Ft_RestartInTask, Ft_Purge,
-  // Only in the native library:
+  // Only in the native library (a bridge may offer SetDataCharacteristics, GetModemStatus,
+  // SetFlowControl and SetRts too; they are taken when it does):
   Ft_CyclePort, Ft_SetDataCharacteristics, Ft_GetModemStatus, Ft_SetFlowControl, Ft_SetRts,
   Ft_SetChars, Ft_SetEventNotification, Ft_GetStatus,
   Ft_Entry_Count
@@ -50,6 +51,10 @@ extern const std::array<Ft_Entry_Info, Ft_Entry_Count> Ft_Entries;
 
 // One resolved address per entry point; re-resolved on every Usb_Open_Device.
 extern std::array<std::atomic<void*>, Ft_Entry_Count> Ft_Entry_Table;
+
+// The loaded driver can run the link with RTS/CTS flow control: the native library always, a
+// bridge when it offers the calls. The settings packet then lets the instrument use it.
+bool Usb_Flow_Control_Available();
 
 // The decimal text of a signed 32-bit integer.
 std::string Int_To_Str(int32_t value);

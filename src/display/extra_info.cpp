@@ -149,7 +149,7 @@ void Link_Statistics(Canvas& c, const Columns& x) {
     int64_t value;
     const char* unit;
   };
-  const Line lines[12] = {
+  const Line lines[] = {
       {" Displayed waveforms per sec = ", " Отображенных осциллограм в сек = ", Stat_Displayed_Wps, ""},
       {" Skipped waveforms per sec = ", " Отброшенных осциллограм в сек = ", Stat_Skipped_Wps, ""},
       {" Received main packets per sec = ", " Принятых основных пакетов в сек = ", Stat_Received_Wps, ""},
@@ -162,8 +162,12 @@ void Link_Statistics(Canvas& c, const Columns& x) {
       {" Device reconfig. errors = ", " Сбоев конфигурации устройства  = ", Ack_Missing, ""},
       {" Screen update counter = ", " Фактических перерисовок экрана = ", Redraw_Count, ""},
       {" Run under Linux (Wine) = ", " Запуск под Linux (Wine) = ", Wine_Driver, ""},
+      // What the chip's UART reported: bytes lost to its full buffer, damaged characters, breaks.
+      {" Receiver overruns per sec = ", " Переполнений приёмника в сек = ", Stat_Overrun_Errors, ""},
+      {" Framing errors per sec = ", " Ошибок кадра в сек = ", Stat_Framing_Errors, ""},
+      {" Line breaks per sec = ", " Разрывов линии в сек = ", Stat_Line_Breaks, ""},
   };
-  for (int k = 0; k < 12; ++k) {
+  for (int k = 0; k < static_cast<int>(std::size(lines)); ++k) {
     const Line& l = lines[k];
     std::string& s = Start();
     s += Lang_Russian ? l.ru : l.en;

@@ -261,20 +261,29 @@ TEST_F(Link, SettingsPacketGoesOutInTwoWritesFromThePublishedImage) {
   EXPECT_EQ(Ack_Missing, 0u);
 }
 
+// The instrument may use flow control when the driver can run the link with it (the native
+// library, a bridge that offers the call) and the INI does not forbid it.
 TEST_F(Link, FlowControlBitFollowsTheDriverAndTheSetting) {
   struct Case {
-    uint8_t wine, flow_off;
+    uint8_t wine;
+    bool bridge_flow_control;
+    uint8_t flow_off;
     bool bit;
   };
-  const Case cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}, {1, 1, false}};
+  const Case cases[] = {{0, false, 0, true},  {1, false, 0, false}, {1, true, 0, true},
+                        {0, false, 1, false}, {1, false, 1, false}, {1, true, 1, false}};
+  const auto set_flow_control = [](FT_HANDLE, USHORT, UCHAR, UCHAR) -> FT_STATUS { return FT_OK; };
   for (const Case& c : cases) {
     Wine_Driver = c.wine;
+    Native_Driver = !c.wine;
+    Install(Ft_SetFlowControl, c.bridge_flow_control ? reinterpret_cast<void*>(+set_flow_control) : nullptr);
     FLOW_CTRL_OFF = c.flow_off;
     chip_.writes.clear();
     Send_Settings();
     ASSERT_EQ(chip_.writes.size(), 2u);
     EXPECT_EQ((chip_.writes[1][Reg_Offset(0xFF21)] & 0x08) != 0, c.bit)
-        << "wine " << int(c.wine) << " flow off " << int(c.flow_off);
+        << "wine " << int(c.wine) << " bridge flow control " << c.bridge_flow_control << " flow off "
+        << int(c.flow_off);
   }
 }
 
@@ -790,6 +799,42 @@ TEST_F(Link, FramesDrawnAfterTheSecondEndsAreNoNegativeSkips) {
   Latch_Link_Statistics();
   EXPECT_EQ(Shown_Frame_Rates(), "WPS/Skipped  = 1/3");
   EXPECT_EQ(Stat_Received_Wps, 4);
+}
+
+// The errors the chip's UART reported with the bytes of a read are counted by kind, once per read
+// that brought bytes, and latched into the per-second statistics like the other counters.
+TEST_F(Link, LineErrorsTheDriverReportsAreCountedByKind) {
+  static ULONG line_status;
+  static int asked;
+  Install(Ft_GetModemStatus, reinterpret_cast<void*>(+[](FT_HANDLE, ULONG* status) -> FT_STATUS {
+            ++asked;
+            *status = FT_MODEM_STATUS_CTS | line_status;
+            line_status = 0;  // reported once
+            return FT_OK;
+          }));
+  struct Case {
+    ULONG line;
+    uint32_t overrun, framing, breaks;
+  };
+  const Case cases[] = {{0x0000, 0, 0, 0}, {0x0200, 1, 0, 0}, {0x0800, 0, 1, 0}, {0x0400, 0, 1, 0},
+                        {0x1000, 0, 0, 1}, {0x1A00, 1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.line);
+    asked = 0;
+    line_status = c.line;
+    Usb_Receive_Parse();  // nothing queued: nothing asked
+    EXPECT_EQ(asked, 0);
+    chip_.rx.assign(10, 0x33);
+    Usb_Receive_Parse();
+    chip_.rx.assign(10, 0x33);
+    Usb_Receive_Parse();  // the bits were reported once
+    EXPECT_EQ(asked, 2);
+    Latch_Link_Statistics();
+    EXPECT_EQ(Stat_Overrun_Errors, static_cast<int32_t>(c.overrun));
+    EXPECT_EQ(Stat_Framing_Errors, static_cast<int32_t>(c.framing));
+    EXPECT_EQ(Stat_Line_Breaks, static_cast<int32_t>(c.breaks));
+    EXPECT_EQ(Overrun_Errors + Framing_Errors + Line_Breaks, 0u);
+  }
 }
 
 TEST_F(Link, ReadsAreCountedAndTakeAtMost65536Bytes) {

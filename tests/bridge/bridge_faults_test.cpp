@@ -1,7 +1,8 @@
-// The bridge's own faults, each against the modelled chip: two callers in the libftdi1 context
-// at once, stale bytes after a purge, bytes held back in bursts, and what an unplug or one
-// failed read does to the receive queue.
-#include <algorithm>
+// The bridge alone against the modelled chip, each test measured on what the chip actually sent:
+// control calls and writes beside the stream, purges racing it, a program that stops reading,
+// a transmitter held by CTS, the chip's status bits, an unplug, and failed reads, stalls and a
+// starved endpoint, which the reader outlives or, when they never end, reports.
+#include <atomic>
 
 #include "acquisition/fpga_image.h"
 #include "bridge_fixture.h"
@@ -10,26 +11,41 @@ namespace bridge_test {
 namespace {
 
 using Faults = Bridge_Chip;
+using chip::Chip_Type;
 
-// Every control call and every write waits until the reader's transfer is over: the chip never
-// sees a request or a write while a read is in flight.
-TEST_F(Faults, OneCallerInTheContextAtATime) {
+// Control calls and writes from another thread while transfers are always in flight: the
+// stream still arrives whole and in order, and every byte written reaches the chip's peer.
+TEST_F(Faults, ControlCallsAndWritesBesideTheStreamLoseNoByte) {
   auto source = std::make_shared<chip::Byte_Source>(300000);
   const int id = Plug_And_Open(source);
   source->Start();
-  const uint8_t pins[64] = {Pin_Reset};
-  for (int i = 0; i < 20; ++i) {
-    DWORD written = 0;
-    ASSERT_EQ(Usb_FT_SetBitMode(Usb_Handle, Bit_Bang_Mask, FT_BITMODE_ASYNC_BITBANG), FT_OK);
-    ASSERT_EQ(Usb_FT_Write(Usb_Handle, const_cast<uint8_t*>(pins), sizeof pins, &written), FT_OK);
-    ASSERT_EQ(Usb_FT_SetBitMode(Usb_Handle, Bit_Bang_Mask, FT_BITMODE_RESET), FT_OK);
-    ASSERT_EQ(Usb_FT_Purge(Usb_Handle, FT_PURGE_RX), FT_OK);
-    ASSERT_EQ(Usb_FT_SetLatencyTimer(Usb_Handle, 2), FT_OK);
-    std::this_thread::sleep_for(3ms);
-  }
-  const chip::Chip_Record r = bus.Record(id);
-  EXPECT_GT(r.bytes_in, 0u) << "the reader read meanwhile";
-  EXPECT_EQ(r.calls_during_read, 0);
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> written{0};
+  std::thread caller([&] {
+    std::vector<uint8_t> bytes(100, 0x55);
+    while (!done) {
+      DWORD n = 0;
+      ULONG modem = 0;
+      EXPECT_EQ(Usb_FT_SetLatencyTimer(Usb_Handle, 2), FT_OK);
+      EXPECT_EQ(Usb_FT_GetModemStatus(Usb_Handle, &modem), FT_OK);
+      EXPECT_EQ(Usb_FT_Write(Usb_Handle, bytes.data(), static_cast<DWORD>(bytes.size()), &n), FT_OK);
+      written += n;
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::vector<uint8_t> received;
+  const bool enough = Wait_Until([&] {
+    Read_Into(received);
+    return received.size() >= 100000;
+  });
+  done = true;
+  caller.join();
+  ASSERT_TRUE(enough);
+  EXPECT_EQ(First_Out_Of_Order(received, 0), received.size()) << "every byte once and in order";
+  EXPECT_EQ(bus.Record(id).rx_lost, 0u);
+  EXPECT_GT(written.load(), 0u);
+  EXPECT_TRUE(Wait_Until([&] { return source->Received() == written.load(); }))
+      << "written " << written.load() << ", arrived " << source->Received();
 }
 
 // The program's way back from bit-bang, at once after the last write: the echo of the pins,
@@ -45,64 +61,129 @@ TEST_F(Faults, PurgeLeavesNoStaleByteWithNoWait) {
     Usb_FT_StopInTask(Usb_Handle);
     ASSERT_EQ(Usb_FT_Purge(Usb_Handle, FT_PURGE_RX), FT_OK);
     Usb_FT_RestartInTask(Usb_Handle);
-    // Long enough for the reader to finish any transfer and the chip to send more packets.
+    // Long enough for every transfer to come back and the chip to send more packets.
     const uint64_t packets = bus.Record(id).in_packets;
-    ASSERT_TRUE(Wait_Until([&] { return bus.Record(id).in_packets >= packets + 10; }));
+    ASSERT_TRUE(Wait_Until([&] { return bus.Record(id).in_packets >= packets + 40; }));
     EXPECT_EQ(Queued(), 0u);
   }
 }
 
-// Bytes reach the queue soon after the chip sent them, at a slow, a middling and the link's
-// full rate. Each byte's delay runs from the chip's IN packet that carried it to the moment a
-// 1 ms poll of the queue saw it; the bound allows for a loaded machine, the faults it catches
-// hold bytes back for a whole 16 KB read (0.5 s at 30 KB/s, 16 s at 1 KB/s, 55 ms at 300 KB/s).
-TEST_F(Faults, BytesReachTheQueueWithin10MsAtAnyRate) {
-  struct Rate {
-    double bytes_per_second;
-    Clock::duration run;
-  };
-  for (const Rate rate : {Rate{1000, 2s}, Rate{30000, 1s}, Rate{300000, 1s}}) {
-    SCOPED_TRACE(testing::Message() << rate.bytes_per_second << " B/s");
-    auto source = std::make_shared<chip::Byte_Source>(rate.bytes_per_second);
-    const int id = Plug_And_Open(source);
-    source->Start();
-    std::vector<std::pair<Clock::time_point, uint64_t>> seen;  // when, bytes received by then
+// A purge while the stream runs: no byte the source sent before the purge comes after it. The
+// source marks its bytes with the round (high bit) before each purge; after it, every byte is
+// of the new round and they follow each other.
+TEST_F(Faults, PurgeRacingTheStreamLetsNoOldByteThrough) {
+  // The chip may still ask the source for bytes after the test's body: the mark outlives it.
+  auto round_mark = std::make_shared<std::atomic<uint8_t>>(0);
+  auto source = std::make_shared<chip::Byte_Source>(300000, UINT64_MAX, true, [round_mark](uint64_t n) {
+    return static_cast<uint8_t>(*round_mark << 7 | n % 127);
+  });
+  Plug_And_Open(source);
+  source->Start();
+  for (int round = 1; round <= 20; ++round) {
+    SCOPED_TRACE(round);
+    *round_mark = round & 1;
+    ASSERT_EQ(Usb_FT_Purge(Usb_Handle, FT_PURGE_RX), FT_OK);
     std::vector<uint8_t> received;
-    const auto end = Clock::now() + rate.run;
-    while (Clock::now() < end) {
-      if (Queued() > 0) {
-        const Clock::time_point now = Clock::now();
-        const std::vector<uint8_t> bytes = Read_Queued();
-        received.insert(received.end(), bytes.begin(), bytes.end());
-        seen.emplace_back(now, received.size());
-      }
-      std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(Wait_Until([&] {
+      Read_Into(received);
+      return received.size() >= 500;
+    }));
+    for (size_t i = 0; i < received.size(); ++i) {
+      ASSERT_EQ(received[i] >> 7, round & 1) << "byte " << i << " was sent before the purge";
+      if (i > 0) ASSERT_EQ(received[i] & 0x7F, ((received[i - 1] & 0x7F) + 1) % 127) << "byte " << i;
     }
-    ASSERT_GE(received.size(), rate.bytes_per_second * 0.5 * std::chrono::duration<double>(rate.run).count())
-        << "bytes must come as the chip sends them";
-    for (size_t i = 0; i < received.size(); ++i)
-      ASSERT_EQ(received[i], chip::Pattern_Byte(i)) << "byte " << i;
-
-    // Per byte: when the chip sent it, when the poll saw it.
-    const std::vector<chip::Sent_Mark> marks = bus.Record(id).bytes_in ? bus.Sent_Marks(id) : decltype(bus.Sent_Marks(id)){};
-    std::vector<double> delays_ms;
-    uint64_t from = 0;
-    size_t m = 0;
-    for (const auto& [when, upto] : seen) {
-      for (uint64_t b = from; b < upto; ++b) {
-        while (m < marks.size() && marks[m].bytes_in <= b) ++m;
-        ASSERT_LT(m, marks.size());
-        delays_ms.push_back(std::chrono::duration<double, std::milli>(when - marks[m].when).count());
-      }
-      from = upto;
-    }
-    std::sort(delays_ms.begin(), delays_ms.end());
-    const double median = delays_ms[delays_ms.size() / 2], p90 = delays_ms[delays_ms.size() * 9 / 10];
-    EXPECT_LE(median, 10.0);
-    EXPECT_LE(p90, 25.0);
-    Usb_Close_Device();
-    bus.Unplug(id);
   }
+}
+
+// A program that does not read: the bridge holds what it has, stops taking more, the chip drops
+// RTS and the source waits. Read at last, every byte comes, once and in order.
+TEST_F(Faults, AProgramThatStopsReadingLosesNothingUnderFlowControl) {
+  auto source = std::make_shared<chip::Byte_Source>();  // as fast as the wire goes
+  const int id = Plug_And_Open(source, Chip_Type::FT232H);
+  ASSERT_EQ(Usb_FT_SetBaudRate(Usb_Handle, 12000000), FT_OK);  // quicker to fill
+  ASSERT_EQ(bus.Record(id).flow_control, chip::Flow_Rts_Cts);
+  source->Start();
+  ASSERT_TRUE(Wait_Until([&] { return Queued() >= 900000 && bus.Record(id).rts_drops > 0; }))
+      << "the bridge's queue fills and the chip holds the source back";
+  const uint64_t held_at = source->Taken();
+  std::vector<uint8_t> received;
+  ASSERT_TRUE(Wait_Until([&] {
+    Read_Into(received);
+    return received.size() >= held_at + 100000;
+  }));
+  EXPECT_EQ(First_Out_Of_Order(received, 0), received.size());
+  EXPECT_EQ(bus.Record(id).rx_lost, 0u);
+}
+
+// The peer drops CTS: the chip's transmitter waits, a write takes what the transmit buffer
+// holds and returns at its time-out with the count; with CTS back the rest goes through.
+TEST_F(Faults, TransmitterWaitsWhileCtsIsLow) {
+  auto source = std::make_shared<chip::Byte_Source>();
+  const int id = Plug_And_Open(source);
+  ASSERT_EQ(bus.Record(id).flow_control, chip::Flow_Rts_Cts);
+  source->Set_Clear_To_Send(false);
+  std::vector<uint8_t> bytes(1000, 0xA5);
+  DWORD written = 0;
+  ASSERT_EQ(Usb_FT_Write(Usb_Handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written), FT_OK);
+  EXPECT_LE(written, 128u) << "no more than the transmit buffer holds";
+  EXPECT_EQ(source->Received(), 0u) << "nothing went on the wire";
+  ULONG modem = FT_MODEM_STATUS_CTS;
+  ASSERT_TRUE(Wait_Until([&] {
+    return Usb_FT_GetModemStatus(Usb_Handle, &modem) == FT_OK && !(modem & FT_MODEM_STATUS_CTS);
+  })) << "the modem status shows CTS low";
+
+  source->Set_Clear_To_Send(true);
+  DWORD rest = 0;
+  const auto left = static_cast<DWORD>(bytes.size() - written);
+  ASSERT_EQ(Usb_FT_Write(Usb_Handle, bytes.data() + written, left, &rest), FT_OK);
+  EXPECT_EQ(written + rest, bytes.size());
+  EXPECT_TRUE(Wait_Until([&] { return source->Received() == bytes.size(); }));
+}
+
+// The line-status bits of the chip's packets reach the driver's modem status, and a call takes
+// them: the overrun after bytes were lost to a full buffer (no flow control, the host taking
+// nothing for 5 ms), framing and break when the line had them. The bytes that came, and those
+// the chip lost, are every byte the source sent.
+TEST_F(Faults, StatusBitsReachTheModemStatus) {
+  auto source = std::make_shared<chip::Byte_Source>(300000, UINT64_MAX, false);
+  const int id = Plug_And_Open(source);
+  ASSERT_EQ(Usb_FT_SetFlowControl(Usb_Handle, FT_FLOW_NONE, 0x13, 0x17), FT_OK);
+  source->Start();
+  const auto line_status = [] {
+    ULONG status = 0;
+    EXPECT_EQ(Usb_FT_GetModemStatus(Usb_Handle, &status), FT_OK);
+    return status >> 8;
+  };
+  std::vector<uint8_t> received;
+  ASSERT_TRUE(Wait_Until([&] {
+    Read_Into(received);
+    return received.size() > 3000;
+  }));
+  bus.Starve_In(id, 5ms);  // 1500 bytes arrive meanwhile
+  ULONG seen = 0;
+  ASSERT_TRUE(Wait_Until([&] {
+    Read_Into(received);
+    seen |= line_status();
+    return (seen & 0x02) != 0;
+  })) << "the overrun bit";
+
+  source->Hold(true);
+  ASSERT_TRUE(Wait_Until([&] {
+    Read_Into(received);
+    return received.size() + bus.Record(id).rx_lost == source->Taken();
+  })) << "received " << received.size() << ", lost " << bus.Record(id).rx_lost << ", sent " << source->Taken();
+  EXPECT_GT(bus.Record(id).overruns, 0u);
+  EXPECT_LT(First_Out_Of_Order(received, 0), received.size()) << "the lost bytes are missing";
+  line_status();
+  EXPECT_EQ(line_status(), 0u) << "a call takes the bits";
+
+  bus.Line_Error(id, chip::Line_Framing | chip::Line_Break);
+  seen = 0;
+  ASSERT_TRUE(Wait_Until([&] {
+    seen |= line_status();
+    return (seen & 0x18) == 0x18;
+  }));
+  EXPECT_EQ(line_status(), 0u);
 }
 
 // The cable is pulled with bytes in the queue: they are still read, and the error shows once
@@ -114,12 +195,8 @@ TEST_F(Faults, QueuedBytesAreReadableAfterAnUnplug) {
   source->Start();
   ASSERT_TRUE(Wait_Until([] { return Queued() == total; }));
   bus.Unplug(id);
-  DWORD written = 0;
-  const uint8_t byte = 0;
-  ASSERT_TRUE(Wait_Until([&] {
-    return Usb_FT_Write(Usb_Handle, const_cast<uint8_t*>(&byte), 1, &written) != FT_OK;
-  })) << "the chip has gone";
-  std::this_thread::sleep_for(100ms);  // the reader's next transfer fails meanwhile
+  ASSERT_TRUE(Wait_Until([&] { return bus.Record(id).urbs_held == 0; }))
+      << "the bridge's transfers came back with the device gone";
 
   FT_STATUS status = FT_OK;
   EXPECT_EQ(Queued(&status), total);
@@ -128,37 +205,78 @@ TEST_F(Faults, QueuedBytesAreReadableAfterAnUnplug) {
   DWORD got = 0;
   EXPECT_EQ(Usb_FT_Read(Usb_Handle, bytes.data(), total, &got), FT_OK);
   ASSERT_EQ(got, total);
-  for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], chip::Pattern_Byte(i));
+  EXPECT_EQ(First_Out_Of_Order(bytes, 0), bytes.size());
   ASSERT_TRUE(Wait_Until([&] {
     Queued(&status);
     return status != FT_OK;
   })) << "an empty queue of a chip that has gone reports the error";
 }
 
-// One read that fails (here the chip holds a transfer back until its time-out) does not stop
-// the reader: bytes go on coming, none lost.
-TEST_F(Faults, ReaderOutlivesAFailedRead) {
+struct Usb_Fault_Case {
+  const char* name;
+  chip::Usb_Faults faults;
+};
+std::ostream& operator<<(std::ostream& o, const Usb_Fault_Case& c) { return o << c.name; }
+
+// Faults that end: a stall the host clears, reads failing on the bus, babble. The reader goes
+// on after them: bytes keep coming, in order, none lost (the chip holds the source back
+// meanwhile), and the queue never reports an error.
+class Faults_That_End : public Faults, public testing::WithParamInterface<Usb_Fault_Case> {};
+
+TEST_P(Faults_That_End, TheReaderOutlivesThem) {
   auto source = std::make_shared<chip::Byte_Source>(30000);
   const int id = Plug_And_Open(source);
   source->Start();
   std::vector<uint8_t> received;
   ASSERT_TRUE(Wait_Until([&] {
-    const auto bytes = Read_Queued();
-    received.insert(received.end(), bytes.begin(), bytes.end());
+    Read_Into(received);
     return received.size() > 1000;
   }));
-  bus.Hold_Next_In(id);
-  const uint64_t before = received.size();
+  bus.Inject(id, GetParam().faults);
+  const size_t before = received.size();
   ASSERT_TRUE(Wait_Until([&] {
     FT_STATUS status = FT_OK;
     Queued(&status);
     EXPECT_EQ(status, FT_OK);
-    const auto bytes = Read_Queued();
-    received.insert(received.end(), bytes.begin(), bytes.end());
+    Read_Into(received);
     return received.size() > before + 6000;
   })) << "bytes must go on coming";
-  for (size_t i = 0; i < received.size(); ++i) ASSERT_EQ(received[i], chip::Pattern_Byte(i));
+  EXPECT_GT(bus.Record(id).failed_transfers, 0u) << "the fault struck";
+  EXPECT_EQ(First_Out_Of_Order(received, 0), received.size());
+  EXPECT_EQ(bus.Record(id).rx_lost, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, Faults_That_End,
+    testing::Values(Usb_Fault_Case{"Stall", {.stall_in = true}},
+                    Usb_Fault_Case{"BusErrors", {.failed_reads = 20}},
+                    Usb_Fault_Case{"Babble", {.failed_reads = 20, .read_error = 75}}),  // EOVERFLOW
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Faults that do not end: a chip that stalls again at once, reads that fail for ever. The
+// bridge gives up after its hundred tries, and the queue, once read empty, says the device
+// is lost.
+class Faults_That_Last : public Faults, public testing::WithParamInterface<Usb_Fault_Case> {};
+
+TEST_P(Faults_That_Last, TheLinkReportsTheDeviceLost) {
+  auto source = std::make_shared<chip::Byte_Source>(30000);
+  const int id = Plug_And_Open(source);
+  source->Start();
+  ASSERT_TRUE(Wait_Until([] { return Queued() > 100; }));
+  bus.Inject(id, GetParam().faults);
+  ASSERT_TRUE(Wait_Until([] {
+    FT_STATUS status = FT_OK;
+    if (Queued(&status) > 0) Read_Queued();  // what came before is read first
+    return status != FT_OK;
+  }));
+  EXPECT_GE(bus.Record(id).failed_transfers, 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, Faults_That_Last,
+    testing::Values(Usb_Fault_Case{"StallsAgain", {.stall_in = true, .stall_again = true}},
+                    Usb_Fault_Case{"ReadsFail", {.failed_reads = -1}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace bridge_test

@@ -96,6 +96,9 @@ TEST_F(Refused_Chip, EachCaseNamesTheRuleAndItsRemedy) {
 
   // Plugged in again, udev gives the node the rule's group and mode; this user is not in the
   // group (and, in a test, at no seat).
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the node can be given a group this user is not in only by root (chown): the "
+                    "case of a user outside the rule's group runs as root";
   const struct group* g = getgrnam(group.c_str());
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(chown(node.c_str(), 65534, g->gr_gid), 0);

@@ -54,8 +54,9 @@ TEST_F(Device_Access, NotFoundSaysItIsAPermissionsProblemOnlyWhileTheNodeIsRefus
     Usb_Error_Message(Usb_Device_Not_Found);
     EXPECT_EQ(ui.boxes.back().text.rfind(not_found, 0), 0u) << ui.boxes.back().text;
   }
-  // With the rights a udev rule gives (root's, here) the same chip is found and opened, and
-  // nothing speaks of permissions any more.
+  // With the rights a udev rule gives, the same chip is found and opened, and nothing speaks of
+  // permissions any more.
+  bus.Grant_Access(denied);
   EXPECT_FALSE(Family_Device_Access_Denied());
   EXPECT_EQ(Usb_Open_Device(&Usb_Handle), 0);
   EXPECT_GE(bus.Record(denied).claims, 1);

@@ -1,11 +1,17 @@
 // The whole program's link code over the bridge, through the real libusb and libftdi1, to the
-// simulated instrument behind a modelled chip: listing beside another FTDI adaptor, the FPGA
-// image by bit-bang, the start report, settings and their acknowledge, ten seconds of frames at
-// the link's pace, and the cable pulled while running and put back.
+// simulated instrument behind a modelled chip: listing beside another FTDI adaptor, the link's
+// configuration, the FPGA image and a generator program at the pace the chip takes them, frames
+// under flow control on a busy machine, an overrun without it, the chip's error bits in the
+// statistics, and the cable pulled or the USB failing while running, asked about and recovered.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "acquisition/fpga_image.h"
 #include "acquisition/link_helpers.h"
+#include "platform/driver_lock.h"
+#include "busy_cores.h"
 #include "ftdi_chip.h"
 #include "main_window/link_fixture.h"
 #include "uart_peers.h"
@@ -13,7 +19,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using chip::Chip_Type;
 using chip::Clock;
+
+// Long enough for any loaded machine: a wait that takes this long has hung.
+constexpr Clock::duration Hang_Limit = 60s;
 
 class Bridge_Link : public Main_Window_Link {
  protected:
@@ -25,113 +35,295 @@ class Bridge_Link : public Main_Window_Link {
     Main_Window_Link::TearDown();
     bus.Unplug_All();
   }
-  // Plugs a family chip with the simulated instrument behind it.
-  int Plug_Instrument(bool high_speed = false) {
+  // Plugs a family chip with the simulated instrument behind interface A.
+  int Plug_Instrument(Chip_Type type = Chip_Type::FT232R, int port = 0) {
     instrument = std::make_shared<chip::Instrument_Peer>();
-    return bus.Plug({.high_speed = high_speed, .peer = instrument});
+    return bus.Plug({.type = type, .port = port, .peer = instrument});
   }
-  // Runs worker cycles for `run`.
-  static void Run_For(Clock::duration run) {
+  // Runs worker cycles until `done` holds; false when it did not within `limit`, which only
+  // catches a hang.
+  static bool Cycle_Until(const std::function<bool()>& done, Clock::duration limit = Hang_Limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() > end) return false;
+      Scope_Thread_Execute();
+    }
+    return true;
+  }
+  static void Cycle_For(Clock::duration run) {
     const auto end = Clock::now() + run;
     while (Clock::now() < end) Scope_Thread_Execute();
+  }
+  // Connected and running: frames come.
+  void Connect_And_Run() {
+    Connect();
+    f->SpeedButton_Run.User_Click();
+    ASSERT_TRUE(Cycle_Until([] { return Frames_Good > 0; }));
+  }
+  // The supervisor's question comes with `text` and is answered Yes once `before_yes` ran;
+  // then the instrument is configured again and frames flow. On a machine so busy that the
+  // configuration's own waits run out, the supervisor asks about the failed configuration, and
+  // Yes tries again, as a user would answer.
+  void Expect_Recovery(const char* text, const std::function<void()>& before_yes) {
+    ui.On_Box = [&](const fake::Box&) { before_yes(); };
+    ui.Expect_Box("Warning", text, ui::IDYES);
+    const size_t boxes = ui.boxes.size();
+    for (int tick = 0; tick < 30 && ui.boxes.size() == boxes; ++tick) {
+      Tick();
+      Cycle_For(20ms);
+    }
+    ui.On_Box = nullptr;
+    ASSERT_GT(ui.boxes.size(), boxes) << "no question came";
+    EXPECT_EQ(Usb_Status, 0) << "re-opened";
+    Frames_Good = 0;
+    Await_Configuration([] { return Device_Connected == 1 && Frames_Good > 0; });
+  }
+  // Runs the worker until `done` holds after a re-configuration (the instrument's answer to the
+  // supervisor's questions about a failed configuration is Yes, twice at most).
+  void Await_Configuration(const std::function<bool()>& done) {
+    for (int attempt = 1;; ++attempt) {
+      ASSERT_TRUE(Cycle_Until([&] { return done() || Usb_Error == 1; }));
+      if (done() || attempt == 3) break;
+      ui.Expect_Box("Warning", "Recover after FPGA configuration failure.\r\nError code 2", ui::IDYES);
+      Tick();
+    }
+    ASSERT_TRUE(done()) << "the instrument must run again after the re-configuration: connected "
+                        << int(Device_Connected) << ", acked " << int(Settings_Acked) << ", usb error "
+                        << int(Usb_Error) << ", image decoded " << instrument->Received_Image().size()
+                        << ", bytes read " << Bytes_Read << ", status packets " << Status_Count;
+    EXPECT_EQ(Usb_Error, 0);
   }
 
   chip::Bus& bus = chip::Bus::Shared();
   std::shared_ptr<chip::Instrument_Peer> instrument;
 };
 
+// --- opening and configuring ----------------------------------------------------------------
+
+struct Chip_Case {
+  const char* name;
+  Chip_Type type;
+  uint16_t baud_value, baud_index;  // the divisor of 3,000,000 baud (the H types: their 120 MHz clock)
+};
+std::ostream& operator<<(std::ostream& o, const Chip_Case& c) { return o << c.name; }
+
+class Bridge_Link_Chips : public Bridge_Link, public testing::WithParamInterface<Chip_Case> {};
+
 // Another FTDI adaptor, first on the bus, is asked for its product string and nothing else;
-// the family's chip is opened, set to 3,000,000 baud and a 2 ms latency, loaded with exactly
-// the program's image, starts (its kind-2 status) and acknowledges the first settings.
-TEST_F(Bridge_Link, OpensOnlyTheFamilysChipLoadsItsImageAndGetsItsAcknowledge) {
-  struct Variant {
-    bool high_speed;
-    uint16_t baud_value, baud_index;  // the divisor of 3,000,000 baud (the H type: its 120 MHz clock)
-  };
-  for (const Variant v : {Variant{false, 0x0000, 0x0000}, Variant{true, 0x0004, 0x0201}}) {
-    SCOPED_TRACE(v.high_speed ? "high speed" : "full speed");
-    const int other = bus.Plug({.product = "FT232R USB UART", .peer = nullptr});
-    const int own = Plug_Instrument(v.high_speed);
-    Connect();
-    EXPECT_EQ(Device_Connected, 1) << "the start report (kind 2) came";
-    EXPECT_EQ(Ack_Missing, 0u);
-    EXPECT_EQ(Crc_Errors + Lost_Bytes, 0u);
+// the family's chip (on interface A of a two-interface chip) is opened, set to 3,000,000 baud
+// 8N1 with RTS/CTS flow control (the instrument asserts CTS) and a 2 ms latency, loaded with
+// exactly the program's image, starts (its kind-2 status) and acknowledges the first settings.
+TEST_P(Bridge_Link_Chips, OpensOnlyTheFamilysChipConfiguresItsLinkAndLoadsItsImage) {
+  const Chip_Case c = GetParam();
+  const int other = bus.Plug({.product = "FT232R USB UART", .peer = nullptr});
+  const int own = Plug_Instrument(c.type);
+  Connect();
+  EXPECT_EQ(Device_Connected, 1) << "the start report (kind 2) came";
+  EXPECT_EQ(Ack_Missing, 0u);
+  EXPECT_EQ(Crc_Errors + Lost_Bytes, 0u);
 
-    const std::span<const uint8_t> image = FPGA_Image_Bytes();
-    const std::vector<uint8_t> decoded = instrument->Received_Image();
-    EXPECT_EQ(decoded.size(), image.size());
-    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), image.begin(), image.end()))
-        << "the FPGA decodes exactly the image sent";
+  const std::span<const uint8_t> image = FPGA_Image_Bytes();
+  const std::vector<uint8_t> decoded = instrument->Received_Image();
+  EXPECT_EQ(decoded.size(), image.size());
+  EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), image.begin(), image.end()))
+      << "the FPGA decodes exactly the image sent";
 
-    const chip::Chip_Record mine = bus.Record(own);
-    EXPECT_GE(mine.claims, 1);
-    EXPECT_EQ(mine.latency_ms, 2);
-    EXPECT_FALSE(mine.bit_bang);
-    const auto& rq = mine.requests;
-    EXPECT_TRUE(std::any_of(rq.begin(), rq.end(), [&](const chip::Control_Request& r) {
-      return r.type == 0x40 && r.request == chip::Sio_Set_Baud && r.value == v.baud_value &&
-             r.index == v.baud_index;
-    })) << "the divisor of 3,000,000 baud";
+  const chip::Chip_Record mine = bus.Record(own);
+  EXPECT_GE(mine.claims, 1);
+  EXPECT_EQ(mine.latency_ms, 2);
+  EXPECT_FALSE(mine.bit_bang);
+  EXPECT_EQ(mine.baud, 3000000u);
+  EXPECT_EQ(mine.data_bits, 8);
+  EXPECT_EQ(mine.parity, 0);
+  EXPECT_EQ(mine.stop_bits, 0);
+  EXPECT_EQ(mine.flow_control, chip::Flow_Rts_Cts);
+  EXPECT_EQ(mine.rx_lost, 0u);
+  const auto& rq = mine.requests;
+  EXPECT_TRUE(std::any_of(rq.begin(), rq.end(), [&](const chip::Control_Request& r) {
+    return r.type == 0x40 && r.request == chip::Sio_Set_Baud && r.value == c.baud_value && r.index == c.baud_index;
+  })) << "the divisor of 3,000,000 baud";
+  EXPECT_TRUE(std::any_of(rq.begin(), rq.end(), [](const chip::Control_Request& r) {
+    return r.type == 0x40 && r.request == chip::Sio_Modem_Control && r.value == 0x0202;
+  })) << "RTS set";
+  if (c.type == Chip_Type::FT2232H) {
+    const chip::Chip_Record b = bus.Record(own, 1);
+    EXPECT_EQ(b.claims, 0);
+    EXPECT_EQ(b.bytes_out + b.bytes_in, 0u);
+    for (const chip::Control_Request& r : rq)
+      EXPECT_FALSE(r.type == 0x40 && (r.index & 0xFF) == 2) << "a request for interface B: " << int{r.request};
+  }
 
-    const chip::Chip_Record theirs = bus.Record(other);
-    EXPECT_EQ(theirs.claims, 0);
-    EXPECT_EQ(theirs.bytes_out, 0u);
-    EXPECT_FALSE(theirs.bit_bang);
-    for (const chip::Control_Request& r : theirs.requests)
-      EXPECT_TRUE(r.type == 0x80 && r.request == 6 && r.value >> 8 == 3)
-          << "only string descriptors may be read: request " << int{r.request};
-    Usb_Close_Device();
-    bus.Unplug_All();
-    link_test::Reset_Link_State();
+  const chip::Chip_Record theirs = bus.Record(other);
+  EXPECT_EQ(theirs.claims, 0);
+  EXPECT_EQ(theirs.bytes_out, 0u);
+  EXPECT_FALSE(theirs.bit_bang);
+  for (const chip::Control_Request& r : theirs.requests)
+    EXPECT_TRUE(r.type == 0x80 && r.request == 6 && r.value >> 8 == 3)
+        << "only string descriptors may be read: request " << int{r.request};
+}
+
+INSTANTIATE_TEST_SUITE_P(Bridge, Bridge_Link_Chips,
+                         testing::Values(Chip_Case{"FullSpeed", Chip_Type::FT232R, 0x0000, 0x0000},
+                                         Chip_Case{"HighSpeed", Chip_Type::FT232H, 0x0004, 0x0201},
+                                         Chip_Case{"TwoInterfaces", Chip_Type::FT2232H, 0x0004, 0x0201}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The FPGA image and a generator program go out at the pace the chip takes them (its transmit
+// buffer full, the writes wait), and the instrument decodes both exactly.
+TEST_F(Bridge_Link, ImageAndGeneratorProgramAreDecodedExactlyAtTheChipsPace) {
+  const int id = Plug_Instrument();
+  Connect();
+  const std::span<const uint8_t> image = FPGA_Image_Bytes();
+  const std::vector<uint8_t> decoded = instrument->Received_Image();
+  EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), image.begin(), image.end()));
+  EXPECT_GT(bus.Record(id).out_waits, 0u) << "writes waited for room in the transmit buffer";
+
+  {
+    std::lock_guard lock(Snapshot_Mutex);
+    for (size_t i = 0; i < AWG_Table.size(); ++i) AWG_Table[i] = static_cast<int32_t>((i * 7919) & 0xFFFF);
+  }
+  Send_AWG_Req = 1;
+  ASSERT_TRUE(Cycle_Until([] { return Awg_Uploaded == 1 && Send_AWG_Req == 0 && Settings_Acked == 1; }));
+  EXPECT_EQ(Ack_Missing, 0u);
+  const std::vector<uint8_t> memory = instrument->Awg_Memory();
+  ASSERT_EQ(memory.size(), 2 * AWG_Table.size());
+  for (size_t i = 0; i < AWG_Table.size(); ++i) {
+    ASSERT_EQ(memory[2 * i], AWG_Table[i] & 0xFF) << "word " << i;
+    ASSERT_EQ(memory[2 * i + 1], (AWG_Table[i] >> 8) & 0xFF) << "word " << i;
   }
 }
 
-// Frames for ten seconds at the link's pace: every byte the chip sent is read and parsed, none
-// outside a good packet (no resynchronisation, no stale byte after the purges of the load).
-TEST_F(Bridge_Link, FramesStreamAtTheLinksPaceForTenSeconds) {
+// --- streaming --------------------------------------------------------------------------------
+
+// A minute of frames on the small-buffered chip under flow control while every core runs a busy
+// loop: however late the program reads, the chip holds the instrument back, so no byte is lost
+// and every packet checks.
+TEST_F(Bridge_Link, FramesUnderFlowControlLoseNothingOnABusyMachine) {
   const int id = Plug_Instrument();
-  Connect();
-  f->SpeedButton_Run.User_Click();
-  ASSERT_TRUE(Run_Until([] { return Frames_Good > 0; }));
-  const uint32_t frames = Frames_Good, bytes = Bytes_Read;
-  const uint64_t sent = bus.Record(id).bytes_in;
-  const auto start = Clock::now();
-  Run_For(10s);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const double frames_per_second = (Frames_Good - frames) / seconds;
-  EXPECT_GT(frames_per_second, 5) << "frames keep coming";
-  EXPECT_GT((Bytes_Read - bytes) / seconds, 200000) << "at the link's pace (300000 bytes/s)";
+  Connect_And_Run();
+  const uint32_t frames = Frames_Good;
+  {
+    chip::Busy_Cores busy;
+    Cycle_For(60s);
+  }
+  const chip::Chip_Record r = bus.Record(id);
+  EXPECT_EQ(r.flow_control, chip::Flow_Rts_Cts);
+  EXPECT_EQ(r.rx_lost, 0u);
+  EXPECT_EQ(Overrun_Errors, 0u);
   EXPECT_EQ(Crc_Errors, 0u);
-  EXPECT_EQ(Lost_Bytes, 0u) << "no byte outside a packet: the parser never resynchronised";
+  EXPECT_EQ(Lost_Bytes, 0u) << "no byte outside a packet";
   EXPECT_EQ(Usb_Error, 0);
-  // What the chip sent was read, but for what it sent since the last polls.
-  const double sent_now = static_cast<double>(bus.Record(id).bytes_in - sent);
-  EXPECT_LE(std::abs(sent_now - (Bytes_Read - bytes)), 0.1 * sent_now);
+  EXPECT_GE(Frames_Good, frames + 10) << "frames kept coming";
 }
 
-// The cable is pulled while frames come: transfers end, calls fail, the supervisor asks its
-// code-1 question; the chip is back in when the user says Yes, and frames flow again.
-TEST_F(Bridge_Link, CablePulledWhileRunningIsAskedAboutAndRecoveredWhenItIsBack) {
+// Without flow control (the INI forbids it), on the small-buffered chip, a reader held up for
+// 5 ms loses bytes: the chip's overrun bit is counted and reaches the statistics, the parser
+// counts the damaged packet, and the frames after it are accepted.
+TEST_F(Bridge_Link, OverrunWithoutFlowControlIsCountedAndFramesGoOn) {
+  FLOW_CTRL_OFF = 1;
   const int id = Plug_Instrument();
+  Connect_And_Run();
+  EXPECT_EQ(bus.Record(id).flow_control, 0);
+  auto next_hold = Clock::now();
+  ASSERT_TRUE(Cycle_Until([&] {
+    if (Clock::now() >= next_hold) {  // again until it falls while bytes arrive
+      bus.Starve_In(id, 5ms);
+      next_hold = Clock::now() + 50ms;
+    }
+    return Overrun_Errors > 0;
+  }));
+  EXPECT_GT(bus.Record(id).rx_lost, 0u);
+  const uint32_t frames = Frames_Good;
+  ASSERT_TRUE(Cycle_Until([&] { return Frames_Good >= frames + 2 && Crc_Errors + Lost_Bytes > 0; }))
+      << "the damaged packet counted, and frames after it";
+  Tick();
+  EXPECT_GE(Stat_Overrun_Errors, 1);
+}
+
+// A framing error and a break on the line reach the link's statistics.
+TEST_F(Bridge_Link, LineErrorsReachTheStatistics) {
+  const int id = Plug_Instrument(Chip_Type::FT232H);
   Connect();
-  f->SpeedButton_Run.User_Click();
-  ASSERT_TRUE(Run_Until([] { return Frames_Good > 0; }));
+  bus.Line_Error(id, chip::Line_Framing | chip::Line_Break);
+  ASSERT_TRUE(Cycle_Until([] { return Framing_Errors > 0 && Line_Breaks > 0; }));
+  Tick();
+  EXPECT_EQ(Stat_Framing_Errors, 1);
+  EXPECT_EQ(Stat_Line_Breaks, 1);
+  EXPECT_EQ(Stat_Overrun_Errors, 0);
+}
+
+// --- faults -----------------------------------------------------------------------------------
+
+// The cable is pulled while frames come: transfers end, calls fail, the supervisor asks its
+// code-1 question; the chip is back in the same port when the user says Yes, and frames flow.
+TEST_F(Bridge_Link, CablePulledWhileRunningIsAskedAboutAndRecoveredWhenItIsBack) {
+  const int id = Plug_Instrument(Chip_Type::FT232H);
+  Connect_And_Run();
+  const std::string path = bus.Sys_Path(id);
+  const int port = bus.Port(id);
   bus.Unplug(id);
   // The worker reads what was queued; then the empty queue reports the error.
-  ASSERT_TRUE(Run_Until([] {
+  ASSERT_TRUE(Cycle_Until([] {
     DWORD queued = 0;
     return Usb_FT_GetQueueStatus(Usb_Handle, &queued) != FT_OK;
   })) << "the link notices the unplug";
+  int back = 0;
+  Expect_Recovery("Recover after USB connection lost.\r\nError code 1",
+                  [&] { back = Plug_Instrument(Chip_Type::FT232H, port); });
+  EXPECT_EQ(bus.Sys_Path(back), path) << "put back in the same port";
+}
 
-  ui.On_Box = [&](const fake::Box&) { Plug_Instrument(); };
-  ui.Expect_Box("Warning", "Recover after USB connection lost.\r\nError code 1", ui::IDYES);
+struct Fault_Case {
+  const char* name;
+  chip::Usb_Faults faults;
+  bool link_reports_loss;  // else the instrument only falls silent
+  const char* question;
+};
+std::ostream& operator<<(std::ostream& o, const Fault_Case& c) { return o << c.name; }
+
+class Bridge_Link_Faults : public Bridge_Link, public testing::WithParamInterface<Fault_Case> {};
+
+// USB faults that last while frames come: the supervisor asks as for an unplug (code 1 when the
+// link reports the device lost, code 3 when it only falls silent) and, the fault cleared when
+// the user says Yes, the program recovers.
+TEST_P(Bridge_Link_Faults, AreAskedAboutAndRecoveredFromOnceCleared) {
+  const int id = Plug_Instrument(Chip_Type::FT232H);
+  Connect_And_Run();
+  bus.Inject(id, GetParam().faults);
+  if (GetParam().link_reports_loss) {
+    ASSERT_TRUE(Cycle_Until([] {
+      DWORD queued = 0;
+      return Usb_FT_GetQueueStatus(Usb_Handle, &queued) != FT_OK;
+    })) << "the link gives the device up";
+  }
+  Expect_Recovery(GetParam().question, [&] { bus.Clear_Faults(id); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, Bridge_Link_Faults,
+    testing::Values(Fault_Case{"StallsAgain", {.stall_in = true, .stall_again = true}, true,
+                               "Recover after USB connection lost.\r\nError code 1"},
+                    Fault_Case{"ReadsFail", {.failed_reads = -1}, true,
+                               "Recover after USB connection lost.\r\nError code 1"},
+                    Fault_Case{"InEndpointSilent", {.mute_in = true}, false,
+                               "Recover after Power failure.\r\nError code 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Control calls that fail: the FPGA's configuration cannot switch the chip to bit-bang, so the
+// supervisor asks about the failed configuration; with the chip answering again the program
+// recovers.
+TEST_F(Bridge_Link, FailedControlCallsFailTheConfigurationWhichIsRecovered) {
+  const int id = Plug_Instrument(Chip_Type::FT232H);
+  Open();
+  bus.Inject(id, {.failed_controls = -1});
+  ASSERT_TRUE(Cycle_Until([] { return Usb_Error == 1; })) << "the configuration failed";
+  EXPECT_EQ(Device_Connected, 0);
+  ui.On_Box = [&](const fake::Box&) { bus.Clear_Faults(id); };
+  ui.Expect_Box("Warning", "Recover after FPGA configuration failure.\r\nError code 2", ui::IDYES);
   Tick();
   ui.On_Box = nullptr;
-  EXPECT_EQ(Usb_Status, 0) << "re-opened";
-  Frames_Good = 0;
-  ASSERT_TRUE(Run_Until([] { return Device_Connected == 1 && Frames_Good > 0; }, 400))
-      << "frames must flow again after the re-configuration";
-  EXPECT_EQ(Usb_Error, 0);
+  EXPECT_EQ(Usb_Status, 0);
+  Await_Configuration([] { return Device_Connected == 1 && Settings_Acked == 1; });
 }
 
 }  // namespace

@@ -149,30 +149,38 @@ TEST_F(Extra_Info, DebugBlocksInBothLanguages) {
   Stat_Skipped_Wps = 10;
   Stat_Received_Wps = 40;
   Stat_Driver_Bps = 297040;
+  Stat_Overrun_Errors = 3;
+  Stat_Line_Breaks = 1;
   Wine_Driver = 1;
   EXPECT_TRUE(Paint().empty());  // debug mode only
   Debug_Mode = 1;
   std::vector<Line> lines = Paint();
-  ASSERT_EQ(lines.size(), 26u);
+  ASSERT_EQ(lines.size(), 29u);
   EXPECT_EQ(lines[0], (Line{" Displayed waveforms per sec = 30", X1, 64}));
   EXPECT_EQ(lines[1], (Line{" Skipped waveforms per sec = 10", X1, 79}));
   EXPECT_EQ(lines[5], (Line{" Received driver data = 297040 Bytes/S", X1, 139}));
   EXPECT_EQ(lines[11], (Line{" Run under Linux (Wine) = 1", X1, 229}));
-  EXPECT_EQ(lines[12], (Line{"Fmax0 = 123.4568 MHz Nyquist Zone = 3", X5, 64}));
-  EXPECT_EQ(lines[17], (Line{"F1 used 1  Ratio = 7/50", X5, 139}));
-  EXPECT_EQ(lines[22], (Line{"Recovered samples = 99.50 %", X5, 214}));
-  EXPECT_EQ(lines[25], (Line{"Post filter order = 0", X5, 259}));
+  EXPECT_EQ(lines[12], (Line{" Receiver overruns per sec = 3", X1, 244}));
+  EXPECT_EQ(lines[13], (Line{" Framing errors per sec = 0", X1, 259}));
+  EXPECT_EQ(lines[14], (Line{" Line breaks per sec = 1", X1, 274}));
+  EXPECT_EQ(lines[15], (Line{"Fmax0 = 123.4568 MHz Nyquist Zone = 3", X5, 64}));
+  EXPECT_EQ(lines[20], (Line{"F1 used 1  Ratio = 7/50", X5, 139}));
+  EXPECT_EQ(lines[25], (Line{"Recovered samples = 99.50 %", X5, 214}));
+  EXPECT_EQ(lines[28], (Line{"Post filter order = 0", X5, 259}));
   Lang_Russian = 1;
   lines = Paint();
-  ASSERT_EQ(lines.size(), 26u);
+  ASSERT_EQ(lines.size(), 29u);
   EXPECT_EQ(lines[0].text, " Отображенных осциллограм в сек = 30");
   EXPECT_EQ(lines[7].text, " Пик. загрузка буф. драйвера  = 0 Bytes");
-  EXPECT_EQ(lines[12].text, "Fmax0 = 123.4568 MHz Зона Найквиста = 3");
-  EXPECT_EQ(lines[17].text, "F1 исп. 1  Кратность = 7/50");
-  EXPECT_EQ(lines[22].text, "Заполнение периода = 99.50 %");
+  EXPECT_EQ(lines[12].text, " Переполнений приёмника в сек = 3");
+  EXPECT_EQ(lines[13].text, " Ошибок кадра в сек = 0");
+  EXPECT_EQ(lines[14].text, " Разрывов линии в сек = 1");
+  EXPECT_EQ(lines[15].text, "Fmax0 = 123.4568 MHz Зона Найквиста = 3");
+  EXPECT_EQ(lines[20].text, "F1 исп. 1  Кратность = 7/50");
+  EXPECT_EQ(lines[25].text, "Заполнение периода = 99.50 %");
   // Not a multi-rate frame: no reconstruction block.
   r.Set_Recon_State(0);
-  EXPECT_EQ(Paint().size(), 12u);
+  EXPECT_EQ(Paint().size(), 15u);
 }
 
 }  // namespace

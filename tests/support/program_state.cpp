@@ -157,6 +157,8 @@ void Keep_Acquisition(Kept_Values& k) {
   k.Keep(Settings_Requests_Ended); k.Keep(Settings_Requests_Acked); k.Keep(Stat_Displayed_Wps); k.Keep(Stat_Skipped_Wps);
   k.Keep(Stat_Received_Wps); k.Keep(Stat_Extra_Pps); k.Keep(Stat_Crc_Errors);
   k.Keep(Stat_Leakage_Bps); k.Keep(Stat_Driver_Bps); k.Keep(Stat_Driver_Buf_Max);
+  k.Keep(Overrun_Errors); k.Keep(Framing_Errors); k.Keep(Line_Breaks); k.Keep(Stat_Overrun_Errors);
+  k.Keep(Stat_Framing_Errors); k.Keep(Stat_Line_Breaks);
   // usb_access.h
   k.Keep(Usb_Device_Roots);
   // sc_thread.h

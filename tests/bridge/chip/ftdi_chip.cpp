@@ -12,19 +12,19 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "preload.h"
+#include "uart_channel.h"
 
 namespace chip {
 namespace {
 
 constexpr uint16_t Vendor_Ftdi = 0x0403;
-constexpr uint8_t Ep_In = 0x81, Ep_Out = 0x02;
-constexpr uint8_t Modem_Status[2] = {0x31, 0x60};  // CTS, DSR, bit 0 always set; transmitter empty
-constexpr size_t Echo_Limit = 4 << 20;               // bit-bang echo bytes held for the host
-constexpr size_t Mark_Limit = 1 << 20;
+// Interface A's endpoints, then B's.
+constexpr uint8_t Ep_In[2] = {0x81, 0x83}, Ep_Out[2] = {0x02, 0x04};
 // The emulated node always polls ready, so libusb asks again at once while nothing is ready: a
 // short pause before "try again" keeps that from eating a core.
 constexpr auto Idle_Pause = std::chrono::microseconds(200);
@@ -33,27 +33,23 @@ constexpr auto Idle_Pause = std::chrono::microseconds(200);
 // see; taking this after a chip is made, and before each call on the worker, shows the order.
 std::mutex Handover;
 
-struct Product_Type {
-  uint16_t product_id, bcd_device, packet;
-  const char* speed;
-};
-constexpr Product_Type Full_Speed{0x6001, 0x0600, 64, "12"};   // an R type
-constexpr Product_Type High_Speed{0x6014, 0x0900, 512, "480"};  // an H type
-
-// The device descriptor and the configuration with one vendor interface and its two bulk
-// endpoints, as sysfs's "descriptors" holds them.
-std::vector<uint8_t> Descriptors(const Product_Type& t) {
-  const uint8_t lo = t.packet & 0xFF, hi = t.packet >> 8;
-  return {18, 1, 0x00, 0x02, 0, 0, 0, static_cast<uint8_t>(t.packet == 512 ? 64 : 8),
-          Vendor_Ftdi & 0xFF, Vendor_Ftdi >> 8, static_cast<uint8_t>(t.product_id),
-          static_cast<uint8_t>(t.product_id >> 8), static_cast<uint8_t>(t.bcd_device),
-          static_cast<uint8_t>(t.bcd_device >> 8), 1, 2, 3, 1,
-          // configuration
-          9, 2, 32, 0, 1, 1, 0, 0xA0, 0x2D,
-          // interface 0: vendor class, two endpoints
-          9, 4, 0, 0, 2, 0xFF, 0xFF, 0xFF, 2,
-          7, 5, Ep_In, 2, lo, hi, 0,
-          7, 5, Ep_Out, 2, lo, hi, 0};
+// The device descriptor and the configuration with one vendor interface (two for a dual chip)
+// and its two bulk endpoints, as sysfs's "descriptors" holds them.
+std::vector<uint8_t> Descriptors(const Chip_Kind& k) {
+  const uint8_t lo = k.packet & 0xFF, hi = static_cast<uint8_t>(k.packet >> 8);
+  const uint8_t total = static_cast<uint8_t>(9 + 23 * k.interfaces);
+  std::vector<uint8_t> d{18, 1, 0x00, 0x02, 0, 0, 0, static_cast<uint8_t>(k.packet == 512 ? 64 : 8),
+                         Vendor_Ftdi & 0xFF, Vendor_Ftdi >> 8, static_cast<uint8_t>(k.product_id),
+                         static_cast<uint8_t>(k.product_id >> 8), static_cast<uint8_t>(k.bcd_device),
+                         static_cast<uint8_t>(k.bcd_device >> 8), 1, 2, 3, 1,
+                         // configuration
+                         9, 2, total, 0, static_cast<uint8_t>(k.interfaces), 1, 0, 0xA0, 0x2D};
+  for (int i = 0; i < k.interfaces; ++i) {
+    const uint8_t iface = static_cast<uint8_t>(i);
+    d.insert(d.end(), {9, 4, iface, 0, 2, 0xFF, 0xFF, 0xFF, 2,  // vendor class, two endpoints
+                       7, 5, Ep_In[i], 2, lo, hi, 0, 7, 5, Ep_Out[i], 2, lo, hi, 0});
+  }
+  return d;
 }
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -73,41 +69,36 @@ std::vector<uint8_t> String_Descriptor(const std::string& text) {
   return d;
 }
 
-// A URB the host submitted, resolved into this process's copy while it is in flight.
-struct Urb {
-  UMockdevIoctlData* urb = nullptr;
-  UMockdevIoctlData* buffer = nullptr;
-  size_t filled = 0;  // bytes put into an IN buffer so far
-  bool held = false;  // never answered: the host's time-out gives it up
-  usbdevfs_urb* Fields() const { return reinterpret_cast<usbdevfs_urb*>(urb->data); }
-  uint8_t* Data() const { return buffer ? buffer->data : nullptr; }
-  size_t Length() const { return buffer ? static_cast<size_t>(buffer->data_len) : 0; }
-};
-
 }  // namespace
 
 // One chip on the bus: its ioctl handler and its state, guarded by its mutex.
 class Chip {
  public:
-  Chip(const Chip_Setup& setup, int devnum) : setup_(setup), devnum_(devnum) {
-    type_ = setup.high_speed ? High_Speed : Full_Speed;
+  Chip(const Chip_Setup& setup, int devnum, int port)
+      : setup_(setup), kind_(Kind_Of(setup.type)), devnum_(devnum), port_(port) {
     char node[64];
     std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", devnum);
     node_ = node;
-    sys_ = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(devnum);
+    sys_ = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(port);
+    const Clock::time_point now = Clock::now();
+    for (int i = 0; i < kind_.interfaces; ++i)
+      channels_.push_back(
+          std::make_unique<Uart_Channel>(kind_, i == 0 ? setup.peer : setup.peer_b, now, &completed_));
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(On_Ioctl), this);
   }
   ~Chip() {
     std::lock_guard lock(m_);
-    for (auto* list : {&pending_, &completed_})
-      for (Urb& u : *list) Release(u);
+    channels_.clear();
+    for (Urb& u : completed_) Release(u);
     g_object_unref(handler_);
   }
 
   UMockdevIoctlBase* Handler() const { return handler_; }
   const std::string& Node() const { return node_; }
   const std::string& Sys() const { return sys_; }
+  int Port() const { return port_; }
+  int Devnum() const { return devnum_; }
 
   std::string Sysfs_Entry() const {
     const std::string dev = node_.substr(5);  // without "/dev/"
@@ -115,35 +106,35 @@ class Chip {
     std::snprintf(ids, sizeof ids,
                   "A: idVendor=%04x\\n\nA: idProduct=%04x\\n\nA: bcdDevice=%04x\\n\nA: busnum=1\\n\n"
                   "A: devnum=%d\\n\nA: speed=%s\\n\n",
-                  Vendor_Ftdi, type_.product_id, type_.bcd_device, devnum_, type_.speed);
+                  Vendor_Ftdi, kind_.product_id, kind_.bcd_device, devnum_, kind_.speed);
     return "P: " + sys_.substr(4) + "\nN: " + dev +
            "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=001\nE: DEVNUM=" +
            node_.substr(node_.size() - 3) + "\nE: DEVNAME=" + node_ + "\n" + ids +
            "A: bConfigurationValue=1\\n\nA: manufacturer=FTDI\\n\nA: product=" + setup_.product +
-           "\\n\nA: serial=" + Serial() + "\\n\nH: descriptors=" + Hex(Descriptors(type_)) + "\n";
+           "\\n\nA: serial=" + Serial() + "\\n\nH: descriptors=" + Hex(Descriptors(kind_)) + "\n";
   }
 
   void Unplug() {
     std::lock_guard lock(m_);
     gone_ = true;
-    for (Urb& u : pending_) {
-      u.Fields()->status = -ENODEV;
-      u.Fields()->actual_length = static_cast<int>(u.filled);
-      completed_.push_back(u);
-    }
-    pending_.clear();
+    for (auto& c : channels_) c->Unplug();
   }
-  void Hold_Next_In() {
+
+  // Runs `f` on interface `iface` under the chip's lock, its time brought up to now first.
+  template <class F>
+  auto With_Channel(int iface, F f) const {
     std::lock_guard lock(m_);
-    hold_next_ = true;
+    if (iface < 0 || iface >= kind_.interfaces) throw std::invalid_argument("no such interface");
+    channels_[iface]->Advance(Clock::now());
+    return f(*channels_[iface]);
   }
-  Chip_Record Record() const {
+
+  Chip_Record Record(int iface) const {
+    Chip_Record r = With_Channel(iface, [](Uart_Channel& c) { return c.record; });
     std::lock_guard lock(m_);
-    return record_;
-  }
-  std::vector<Sent_Mark> Marks() const {
-    std::lock_guard lock(m_);
-    return marks_;
+    r.urbs_held = completed_.size();
+    for (const auto& c : channels_) r.urbs_held += c->Waiting();
+    return r;
   }
 
  private:
@@ -154,6 +145,10 @@ class Chip {
 
   std::string Serial() const { return "KVX" + std::to_string(1000 + devnum_); }
 
+  void Advance(Clock::time_point now) {
+    for (auto& c : channels_) c->Advance(now);
+  }
+
   gboolean Ioctl(UMockdevIoctlClient* client) {
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -162,6 +157,7 @@ class Chip {
       umockdev_ioctl_client_complete(client, -1, ENODEV);
       return TRUE;
     }
+    Advance(Clock::now());
     switch (request) {
       case USBDEVFS_GET_CAPABILITIES: {
         UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
@@ -172,14 +168,23 @@ class Chip {
         g_object_unref(d);
         return TRUE;
       }
-      case USBDEVFS_CLAIMINTERFACE:
-        ++record_.claims;
+      case USBDEVFS_CLAIMINTERFACE: {
+        const unsigned iface = Pointed_Unsigned(arg);
+        const bool ok = iface < channels_.size();
+        if (ok) ++channels_[iface]->record.claims;
+        umockdev_ioctl_client_complete(client, ok ? 0 : -1, ok ? 0 : EINVAL);
+        return TRUE;
+      }
+      case USBDEVFS_CLEAR_HALT: {
+        const unsigned ep = Pointed_Unsigned(arg);
+        for (size_t i = 0; i < channels_.size(); ++i)
+          if (ep == Ep_In[i]) channels_[i]->Clear_Halt();
         umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
+      }
       case USBDEVFS_RELEASEINTERFACE:
       case USBDEVFS_SETCONFIGURATION:
       case USBDEVFS_SETINTERFACE:
-      case USBDEVFS_CLEAR_HALT:
       case USBDEVFS_RESET:
       case USBDEVFS_RESETEP:
         umockdev_ioctl_client_complete(client, 0, 0);
@@ -196,27 +201,34 @@ class Chip {
         if (!Reap(client, arg)) {
           lock.unlock();
           std::this_thread::sleep_for(Idle_Pause);
-          umockdev_ioctl_client_complete(client, -1, gone_now() ? ENODEV : EAGAIN);
+          umockdev_ioctl_client_complete(client, -1, Gone_Now() ? ENODEV : EAGAIN);
         }
         return TRUE;
-      case USBDEVFS_DISCARDURB:
-        Discard(client, arg);
+      case USBDEVFS_DISCARDURB: {
+        const auto address = *reinterpret_cast<const unsigned long*>(arg->data);
+        bool found = false;
+        for (auto& c : channels_) found = found || c->Discard(address);
+        umockdev_ioctl_client_complete(client, found ? 0 : -1, found ? 0 : EINVAL);
         return TRUE;
+      }
       default:
         umockdev_ioctl_client_complete(client, -1, ENOTTY);
         return TRUE;
     }
   }
 
-  bool gone_now() {
-    std::lock_guard lock(m_);
-    return gone_;
+  // The unsigned int an ioctl's argument points to.
+  static unsigned Pointed_Unsigned(UMockdevIoctlData* arg) {
+    UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned), nullptr);
+    unsigned v = 0;
+    std::memcpy(&v, d->data, sizeof v);
+    g_object_unref(d);
+    return v;
   }
 
-  static void Release(Urb& u) {
-    if (u.buffer) g_object_unref(u.buffer);
-    if (u.urb) g_object_unref(u.urb);
-    u = {};
+  bool Gone_Now() {
+    std::lock_guard lock(m_);
+    return gone_;
   }
 
   void Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
@@ -228,31 +240,26 @@ class Chip {
                                              static_cast<gsize>(f->buffer_length), nullptr);
     u.Fields()->status = 0;
     u.Fields()->actual_length = 0;
-    const Clock::time_point now = Clock::now();
-    if (!pending_.empty() && !(f->type == USBDEVFS_URB_TYPE_BULK && f->endpoint == Ep_In))
-      ++record_.calls_during_read;
     if (f->type == USBDEVFS_URB_TYPE_CONTROL) {
       Control(u);
       completed_.push_back(u);
-    } else if (f->type == USBDEVFS_URB_TYPE_BULK && f->endpoint == Ep_Out) {
-      Bulk_Out(u.Data(), u.Length(), now);
-      u.Fields()->actual_length = static_cast<int>(u.Length());
-      completed_.push_back(u);
-    } else if (f->type == USBDEVFS_URB_TYPE_BULK && f->endpoint == Ep_In) {
-      u.held = hold_next_;
-      hold_next_ = false;
-      pending_.push_back(u);
-    } else {
-      Release(u);
-      umockdev_ioctl_client_complete(client, -1, EINVAL);
+      umockdev_ioctl_client_complete(client, 0, 0);
       return;
     }
-    umockdev_ioctl_client_complete(client, 0, 0);
+    for (size_t i = 0; f->type == USBDEVFS_URB_TYPE_BULK && i < channels_.size(); ++i) {
+      if (f->endpoint == Ep_In[i]) channels_[i]->Submit_In(u, Clock::now());
+      if (f->endpoint == Ep_Out[i]) channels_[i]->Submit_Out(u);
+      if (f->endpoint == Ep_In[i] || f->endpoint == Ep_Out[i]) {
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return;
+      }
+    }
+    Release(u);
+    umockdev_ioctl_client_complete(client, -1, EINVAL);
   }
 
   // Hands the oldest finished URB back; false when none is ready.
   bool Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-    Serve_In(Clock::now());
     if (completed_.empty()) return false;
     Urb u = completed_.front();
     completed_.pop_front();
@@ -262,20 +269,6 @@ class Chip {
     g_object_unref(ptr);
     Release(u);
     return true;
-  }
-
-  void Discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-    const auto address = *reinterpret_cast<const unsigned long*>(arg->data);
-    for (auto it = pending_.begin(); it != pending_.end(); ++it)
-      if (it->urb->client_addr == address) {
-        it->Fields()->status = -ENOENT;
-        it->Fields()->actual_length = static_cast<int>(it->filled);
-        completed_.push_back(*it);
-        pending_.erase(it);
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return;
-      }
-    umockdev_ioctl_client_complete(client, -1, EINVAL);
   }
 
   // --- control requests ---------------------------------------------------------------------
@@ -288,34 +281,37 @@ class Chip {
     const uint8_t* s = u.Data();
     Control_Request r{s[0], s[1], static_cast<uint16_t>(s[2] | s[3] << 8),
                       static_cast<uint16_t>(s[4] | s[5] << 8), static_cast<uint16_t>(s[6] | s[7] << 8)};
-    record_.requests.push_back(r);
+    for (auto& c : channels_) c->record.requests.push_back(r);
+    if (channels_[0]->Fail_Control()) {
+      u.Fields()->status = -EPIPE;  // the request is refused with a stall
+      return;
+    }
     std::vector<uint8_t> reply;
     if (r.type == 0x80 && r.request == 6) {
       reply = Descriptor(r.value);
     } else if (r.type == 0x80 && r.request == 8) {
       reply = {1};  // configuration 1
-    } else if (r.type == 0x40) {
-      Vendor(r);
-    } else if (r.type == 0xC0) {
-      reply = r.request == 0x0A ? std::vector<uint8_t>{static_cast<uint8_t>(record_.latency_ms)}
-              : r.request == 5  ? std::vector<uint8_t>(Modem_Status, Modem_Status + 2)
-                                : std::vector<uint8_t>(r.length, 0);
+    } else if (r.type == 0x40 || r.type == 0xC0) {
+      reply = For_Interface(r).Vendor(r);
+      reply.resize(r.type == 0xC0 ? std::min<size_t>(reply.size(), r.length) : 0);
     }
     const size_t n = std::min({reply.size(), size_t{r.length}, u.Length() - 8});
     if (n) std::memcpy(u.Data() + 8, reply.data(), n);
     u.Fields()->actual_length = static_cast<int>(r.type & 0x80 ? n : std::min<size_t>(r.length, u.Length() - 8));
   }
 
+  // A vendor request's interface is the low byte of its index (1 = A, 2 = B); a one-interface
+  // chip takes every request (its baud request carries the divisor there).
+  Uart_Channel& For_Interface(const Control_Request& r) {
+    if (kind_.interfaces > 1 && (r.index & 0xFF) == 2) return *channels_[1];
+    return *channels_[0];
+  }
+
   std::vector<uint8_t> Descriptor(uint16_t value) const {
     const uint8_t kind = value >> 8, index = value & 0xFF;
-    if (kind == 1) {
-      const auto d = Descriptors(type_);
-      return {d.begin(), d.begin() + 18};
-    }
-    if (kind == 2) {
-      const auto d = Descriptors(type_);
-      return {d.begin() + 18, d.end()};
-    }
+    const auto d = Descriptors(kind_);
+    if (kind == 1) return {d.begin(), d.begin() + 18};
+    if (kind == 2) return {d.begin() + 18, d.end()};
     if (kind != 3) return {};
     switch (index) {
       case 0: return {4, 3, 0x09, 0x04};  // US English
@@ -326,116 +322,16 @@ class Chip {
     }
   }
 
-  void Vendor(const Control_Request& r) {
-    switch (r.request) {
-      case Sio_Reset:
-        if (r.value == 0 || r.value == Purge_Host_Reads) Purge_Host_Side();
-        break;
-      case Sio_Set_Latency:
-        record_.latency_ms = std::max<int>(1, r.value & 0xFF);
-        break;
-      case Sio_Set_Bit_Mode: {
-        const bool on = (r.value >> 8) == 0x01;
-        if (on != bit_bang_ && setup_.peer) setup_.peer->Bit_Bang(on);
-        bit_bang_ = on;
-        record_.bit_bang = on;
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
-  // Drops what the chip holds for the host: the echo, and what arrived at the UART by now.
-  void Purge_Host_Side() {
-    fifo_.clear();
-    if (setup_.peer) setup_.peer->Drop_Arrived(Clock::now());
-  }
-
-  // --- bulk data ----------------------------------------------------------------------------
-
-  void Bulk_Out(const uint8_t* data, size_t n, Clock::time_point now) {
-    record_.bytes_out += n;
-    if (!n) return;
-    if (bit_bang_) {
-      record_.bit_bang_bytes += n;
-      // Asynchronous bit-bang: the pins follow each byte, and each is sampled back for the host.
-      fifo_.insert(fifo_.end(), data, data + n);
-      if (fifo_.size() > Echo_Limit) fifo_.erase(fifo_.begin(), fifo_.end() - Echo_Limit);
-      if (setup_.peer) setup_.peer->Pins(data, n);
-    } else if (setup_.peer) {
-      setup_.peer->Serial_In(data, n, now);
-    }
-  }
-
-  // Fills the IN URBs in their order: full packets while the chip holds a packet's worth, then
-  // a short one (perhaps only the status bytes) once the latency timer has run out.
-  void Serve_In(Clock::time_point now) {
-    while (!pending_.empty() && !pending_.front().held) {
-      if (!Fill(pending_.front(), now)) return;
-      completed_.push_back(pending_.front());
-      pending_.pop_front();
-    }
-  }
-
-  bool Fill(Urb& u, Clock::time_point now) {
-    const size_t packet = type_.packet, payload = packet - 2;
-    for (;;) {
-      const size_t room = u.Length() - u.filled;
-      if (room < packet) return Finish(u);
-      Top_Up(room / packet * payload, now);
-      if (fifo_.size() >= payload) {
-        Put_Packet(u, payload, now);
-        continue;
-      }
-      if (now - last_packet_ < std::chrono::milliseconds(record_.latency_ms)) return false;
-      Put_Packet(u, fifo_.size(), now);
-      return Finish(u);
-    }
-  }
-
-  bool Finish(Urb& u) {
-    u.Fields()->actual_length = static_cast<int>(u.filled);
-    return true;
-  }
-
-  // Takes what arrived at the UART into the chip, up to `want` bytes held.
-  void Top_Up(size_t want, Clock::time_point now) {
-    if (bit_bang_ || !setup_.peer || fifo_.size() >= want) return;
-    uint8_t buf[16384];
-    const size_t n = setup_.peer->Serial_Out(buf, std::min(sizeof buf, want - fifo_.size()), now);
-    fifo_.insert(fifo_.end(), buf, buf + n);
-  }
-
-  void Put_Packet(Urb& u, size_t data, Clock::time_point now) {
-    uint8_t* p = u.Data() + u.filled;
-    p[0] = Modem_Status[0];
-    p[1] = Modem_Status[1];
-    std::copy_n(fifo_.begin(), data, p + 2);
-    fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(data));
-    u.filled += 2 + data;
-    last_packet_ = now;
-    ++record_.in_packets;
-    record_.bytes_in += data;
-    if (marks_.size() < Mark_Limit) marks_.push_back({now, record_.bytes_in});
-  }
-
   const Chip_Setup setup_;
-  const int devnum_;
-  Product_Type type_;
+  const Chip_Kind& kind_;
+  const int devnum_, port_;
   std::string node_, sys_;
   UMockdevIoctlBase* handler_ = nullptr;
 
   mutable std::mutex m_;
-  Chip_Record record_;
-  std::vector<Sent_Mark> marks_;
+  std::deque<Urb> completed_;  // finished URBs of every endpoint, in the order they finished
+  std::vector<std::unique_ptr<Uart_Channel>> channels_;  // interface A, B
   bool gone_ = false;
-  bool bit_bang_ = false;
-  bool hold_next_ = false;
-  std::deque<uint8_t> fifo_;  // bytes for the host
-  std::deque<Urb> pending_;   // IN URBs waiting for data
-  std::deque<Urb> completed_;
-  Clock::time_point last_packet_{};
 };
 
 struct Bus::Impl {
@@ -450,6 +346,21 @@ struct Bus::Impl {
     const auto it = plugged.find(id);
     if (it == plugged.end()) throw std::invalid_argument("no chip " + std::to_string(id) + " plugged");
     return it->second;
+  }
+  std::shared_ptr<Chip> Find_Any(int id) const {
+    {
+      std::lock_guard lock(m);
+      for (const auto& c : unplugged)
+        if (c->Devnum() == id) return c;
+    }
+    return Find(id);
+  }
+  int Free_Port() const {
+    std::set<int> used;
+    for (const auto& [id, c] : plugged) used.insert(c->Port());
+    int port = 1;
+    while (used.count(port)) ++port;
+    return port;
   }
 };
 
@@ -473,7 +384,10 @@ Bus::~Bus() {
 int Bus::Plug(const Chip_Setup& setup) {
   std::lock_guard lock(impl_->m);
   const int devnum = impl_->next_devnum++;
-  auto c = std::make_shared<Chip>(setup, devnum);
+  const int port = setup.port ? setup.port : impl_->Free_Port();
+  for (const auto& [id, c] : impl_->plugged)
+    if (c->Port() == port) throw std::invalid_argument("port " + std::to_string(port) + " is taken");
+  auto c = std::make_shared<Chip>(setup, devnum, port);
   { std::lock_guard handed_over(Handover); }
   GError* error = nullptr;
   if (!umockdev_testbed_attach_ioctl(impl_->testbed, c->Node().c_str(), c->Handler(), &error) ||
@@ -506,11 +420,26 @@ void Bus::Unplug_All() {
   for (int id : ids) Unplug(id);
 }
 
-Chip_Record Bus::Record(int id) const { return impl_->Find(id)->Record(); }
-std::vector<Sent_Mark> Bus::Sent_Marks(int id) const { return impl_->Find(id)->Marks(); }
+Chip_Record Bus::Record(int id, int iface) const { return impl_->Find_Any(id)->Record(iface); }
+std::vector<Sent_Mark> Bus::Sent_Marks(int id) const {
+  return impl_->Find(id)->With_Channel(0, [](Uart_Channel& c) { return c.marks; });
+}
 std::string Bus::Sys_Path(int id) const { return impl_->Find(id)->Sys(); }
 std::string Bus::Dev_Node(int id) const { return impl_->Find(id)->Node(); }
-void Bus::Hold_Next_In(int id) { impl_->Find(id)->Hold_Next_In(); }
+int Bus::Port(int id) const { return impl_->Find(id)->Port(); }
+
+void Bus::Grant_Access(int id) { chmod((Root() + Dev_Node(id)).c_str(), 0666); }
+
+void Bus::Inject(int id, const Usb_Faults& faults) {
+  impl_->Find(id)->With_Channel(0, [&](Uart_Channel& c) { c.Inject(faults); });
+}
+void Bus::Clear_Faults(int id) { Inject(id, {}); }
+void Bus::Starve_In(int id, Clock::duration d) {
+  impl_->Find(id)->With_Channel(0, [&](Uart_Channel& c) { c.Starve_In(Clock::now() + d); });
+}
+void Bus::Line_Error(int id, uint8_t bits) {
+  impl_->Find(id)->With_Channel(0, [&](Uart_Channel& c) { c.Line_Error(bits); });
+}
 
 std::string Bus::Root() const {
   gchar* root = umockdev_testbed_get_root_dir(impl_->testbed);

@@ -41,21 +41,25 @@ void Instrument_Peer::Bit_Bang(bool on) {
   instrument_->Set_Bit_Mode(0, on ? FT_BITMODE_ASYNC_BITBANG : FT_BITMODE_RESET);
 }
 
-size_t Instrument_Peer::Serial_Out(uint8_t* out, size_t max, Clock::time_point now) {
+size_t Instrument_Peer::Serial_Out(uint8_t* out, size_t max, Clock::time_point now, bool clear_to_send) {
   std::lock_guard lock(m_);
+  if (!clear_to_send && instrument_->Flow_Control()) return 0;
   return instrument_->Read(out, max, Seconds(now));
 }
 
-void Instrument_Peer::Drop_Arrived(Clock::time_point now) {
+bool Instrument_Peer::Clear_To_Send() const {
   std::lock_guard lock(m_);
-  const double t = Seconds(now);
-  std::vector<uint8_t> sink(instrument_->Queued(t));
-  instrument_->Read(sink.data(), sink.size(), t);
+  return instrument_->Cts();
 }
 
 std::vector<uint8_t> Instrument_Peer::Received_Image() const {
   std::lock_guard lock(m_);
   return instrument_->Received_Image();
+}
+
+std::vector<uint8_t> Instrument_Peer::Awg_Memory() const {
+  std::lock_guard lock(m_);
+  return instrument_->Awg_Memory();
 }
 
 void Instrument_Peer::Set_Faults(const sim::Faults& faults) {
@@ -65,8 +69,8 @@ void Instrument_Peer::Set_Faults(const sim::Faults& faults) {
 
 uint8_t Pattern_Byte(uint64_t n) { return static_cast<uint8_t>(n % 251); }
 
-Byte_Source::Byte_Source(double bytes_per_second, uint64_t total)
-    : rate_(bytes_per_second), total_(total) {}
+Byte_Source::Byte_Source(double bytes_per_second, uint64_t total, bool flow_control, Pattern pattern)
+    : rate_(bytes_per_second), total_(total), flow_control_(flow_control), pattern_(std::move(pattern)) {}
 
 void Byte_Source::Start() {
   start_ = Clock::now().time_since_epoch().count();
@@ -81,18 +85,13 @@ uint64_t Byte_Source::Arrived(Clock::time_point now) const {
   return std::min<uint64_t>(total_, static_cast<uint64_t>(std::max(0.0, seconds) * rate_));
 }
 
-size_t Byte_Source::Serial_Out(uint8_t* out, size_t max, Clock::time_point now) {
+size_t Byte_Source::Serial_Out(uint8_t* out, size_t max, Clock::time_point now, bool clear_to_send) {
+  if (held_ || (flow_control_ && !clear_to_send)) return 0;
   const uint64_t taken = taken_.load(), arrived = Arrived(now);
   const size_t n = static_cast<size_t>(std::min<uint64_t>(max, arrived > taken ? arrived - taken : 0));
-  for (size_t i = 0; i < n; ++i) out[i] = Pattern_Byte(taken + i);
+  for (size_t i = 0; i < n; ++i) out[i] = pattern_(taken + i);
   taken_ = taken + n;
   return n;
-}
-
-void Byte_Source::Drop_Arrived(Clock::time_point now) {
-  if (rate_ <= 0) return;  // an endless supply: nothing has piled up
-  const uint64_t arrived = Arrived(now);
-  if (arrived > taken_.load()) taken_ = arrived;
 }
 
 }  // namespace chip

@@ -1,8 +1,9 @@
 // What a modelled chip can have behind its UART: the simulated instrument of simulator/, or a
-// source of numbered bytes at a given rate (for the link's timing and throughput).
+// source of numbered bytes (for the link's order, loss and pace).
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,7 +20,9 @@ struct Faults;
 namespace chip {
 
 // The simulated instrument, in real time (the link's 300000 bytes/s), its options and faults
-// read from the environment when it is made, as the simulator reads them at an open.
+// read from the environment when it is made, as the simulator reads them at an open. It asserts
+// CTS (unless its no-CTS fault is on) and honours its own CTS while the host lets it use flow
+// control (register 0xFF21 bit 3).
 class Instrument_Peer : public Uart_Peer {
  public:
   explicit Instrument_Peer(const std::string& description = "Digital Oscilloscope Korvix");
@@ -28,11 +31,13 @@ class Instrument_Peer : public Uart_Peer {
   void Serial_In(const uint8_t* data, size_t n, Clock::time_point now) override;
   void Pins(const uint8_t* pins, size_t n) override;
   void Bit_Bang(bool on) override;
-  size_t Serial_Out(uint8_t* out, size_t max, Clock::time_point now) override;
-  void Drop_Arrived(Clock::time_point now) override;
+  size_t Serial_Out(uint8_t* out, size_t max, Clock::time_point now, bool clear_to_send) override;
+  bool Clear_To_Send() const override;
 
   // The image the FPGA decoded from the pins at its last configuration.
   std::vector<uint8_t> Received_Image() const;
+  // The generator program memory (0xA000..0xAFFF) as the host's block writes left it.
+  std::vector<uint8_t> Awg_Memory() const;
   void Set_Faults(const sim::Faults& faults);
 
  private:
@@ -43,32 +48,47 @@ class Instrument_Peer : public Uart_Peer {
   std::unique_ptr<sim::Instrument> instrument_;
 };
 
-// Byte n of the stream is Pattern_Byte(n); once started, `total` bytes arrive at
-// `bytes_per_second` (0: as fast as the chip takes them).
+// Byte n of the stream is Pattern_Byte(n).
 uint8_t Pattern_Byte(uint64_t n);
 
+// Numbered bytes: once started, `total` bytes at `bytes_per_second` (0: as fast as the wire
+// takes them), byte n being `pattern(n)`. With `flow_control` it sends nothing while its CTS is
+// low.
 class Byte_Source : public Uart_Peer {
  public:
-  explicit Byte_Source(double bytes_per_second = 0, uint64_t total = UINT64_MAX);
+  using Pattern = std::function<uint8_t(uint64_t)>;
+  explicit Byte_Source(double bytes_per_second = 0, uint64_t total = UINT64_MAX, bool flow_control = true,
+                       Pattern pattern = Pattern_Byte);
   void Start();
+  // While held it sends nothing (its bytes wait).
+  void Hold(bool on) { held_ = on; }
+  // What it drives onto the chip's CTS input.
+  void Set_Clear_To_Send(bool on) { cts_ = on; }
 
-  void Serial_In(const uint8_t*, size_t, Clock::time_point) override {}
+  void Serial_In(const uint8_t*, size_t n, Clock::time_point) override { received_ += n; }
   void Pins(const uint8_t*, size_t) override {}
   void Bit_Bang(bool) override {}
-  size_t Serial_Out(uint8_t* out, size_t max, Clock::time_point now) override;
-  void Drop_Arrived(Clock::time_point now) override;
+  size_t Serial_Out(uint8_t* out, size_t max, Clock::time_point now, bool clear_to_send) override;
+  bool Clear_To_Send() const override { return cts_; }
 
-  // Bytes taken by the chip so far (the number of the next byte).
+  // Bytes put on the wire so far (the number of the next byte).
   uint64_t Taken() const { return taken_.load(); }
+  // Bytes the chip's transmitter sent it.
+  uint64_t Received() const { return received_.load(); }
 
  private:
   uint64_t Arrived(Clock::time_point now) const;
 
   const double rate_;
   const uint64_t total_;
+  const bool flow_control_;
+  const Pattern pattern_;
   std::atomic<bool> started_{false};
+  std::atomic<bool> held_{false};
+  std::atomic<bool> cts_{true};
   std::atomic<Clock::rep> start_{0};
   std::atomic<uint64_t> taken_{0};
+  std::atomic<uint64_t> received_{0};
 };
 
 }  // namespace chip
