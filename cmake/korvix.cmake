@@ -27,9 +27,13 @@ set(korvix_qt_headers <QApplication> <QWidget> <QPainter> <QTimer> <QString> <QP
 # also runs whole as Whole.<name>, labelled "whole": one process, its tests shuffled with a fixed
 # seed (tests/whole_program.sh), so that no test may depend on what another left behind. It
 # starts first (COST) and runs beside the single tests. EXCLUDE names files of the folder that
-# a library in LIBS already holds.
+# a library in LIBS already holds. TIMEOUT (seconds, 120 unless given) only catches a hang: a
+# program whose single tests run long gives a longer one.
 function(korvix_test_folder name dir)
-  cmake_parse_arguments(T "QT" "LABEL" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(T "QT" "LABEL;TIMEOUT" "LIBS;EXCLUDE" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   korvix_sources(srcs ${dir})
   list(TRANSFORM T_EXCLUDE PREPEND ${CMAKE_SOURCE_DIR}/${dir}/)
   list(REMOVE_ITEM srcs ${T_EXCLUDE})
@@ -50,7 +54,7 @@ function(korvix_test_folder name dir)
   endif()
   # The listing runs when the program is built, maybe at the lowest priority beside another
   # tree's tests (scripts/test): its limit only catches a hang.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 PROPERTIES TIMEOUT 120 LABELS ${name} ${env})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${name} ${env})
   if(T_LABEL)
     # A second label for every discovered test, given once the discovery has listed them.
     set(extra ${CMAKE_CURRENT_BINARY_DIR}/${name}_label.cmake)
