@@ -407,7 +407,7 @@ TEST_F(Remote_Link, TheSpectrumIsTheOneOnShow) {
   f->Menu_FFT_A1.User_Click();
   ASSERT_TRUE(Run_Until([] { return Acq_Frame_Info.FFT_Status_A1() == 1 && Frames_Good >= 6; }, 400));
   Redraw_And_Read();
-  const std::string bytes = Ask_Block(":SPEC:DATA?");
+  const std::string bytes = Ask_Block(":SPECtrum:DATA?");
   ASSERT_GT(bytes.size(), 16u * 100);
   ASSERT_EQ(bytes.size() % 16, 0u);
   double peak_hz = 0, peak_db = -1e9;
