@@ -128,16 +128,18 @@ void Receiver::Take(const Slot& s) {
       break;
   }
   const size_t length = static_cast<size_t>(std::max(0, t->actual_length));
-  const size_t packets = (length + packet_ - 1) / packet_;
-  Measure_Rate(length - 2 * packets);
+  size_t payload = 0;  // a packet too short for its two status bytes (a damaged one) brings none
   for (size_t at = 0; at + 2 <= length; at += packet_) {
     const uint8_t* p = s.buffer.data() + at;
+    const uint8_t* end = p + std::min(packet_, length - at);
     modem_ = p[0] & Modem_Lines;
     line_errors_ |= p[1] & Line_Errors;
     status_seen_ = true;
+    payload += static_cast<size_t>(end - p - 2);
     // What came before a purge is dropped with the rest.
-    if (!purging_) queue_.insert(queue_.end(), p + 2, p + std::min(packet_, length - at));
+    if (!purging_) queue_.insert(queue_.end(), p + 2, end);
   }
+  Measure_Rate(payload);
 }
 
 // Every transfer is back after one failed: a round failed. The halt a stall left is cleared,
