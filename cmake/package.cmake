@@ -5,7 +5,8 @@
 #   gives the package of the current one; the changelog carries the same version.
 # - Its dependencies come from the libraries the program and the bridge use (dpkg-shlibdeps),
 #   plus Qt's platform plugins, which Qt loads at run time and so no library names.
-# - Its ELF files are stripped; their debug information goes into korvix-dbgsym (a .ddeb).
+# - Its ELF files are stripped (and their .comment notes removed); their debug information goes
+#   into korvix-dbgsym (a .ddeb).
 # - Its scripts only reload the udev rules (they also keep CPack from adding ldconfig calls,
 #   which the program's private library folder does not need).
 include(${CMAKE_CURRENT_LIST_DIR}/package_version.cmake)
@@ -52,6 +53,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-extra, qt6-translations-l10n, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-wine")
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+# Its strip also removes the compilers' version notes (.comment).
+set(CPACK_OBJCOPY_EXECUTABLE ${CMAKE_CURRENT_LIST_DIR}/package_objcopy.sh)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/data/debian/postinst
     ${CMAKE_SOURCE_DIR}/data/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -8,8 +8,9 @@
 # sources inside someone else's checkout) the version is the plain program version, and the
 # note says why; KORVIX_PACKAGE_VERSION at configure time names a version instead.
 #
-# Also runs as a script, printing the version:
+# Also runs as a script, printing the version, or with -DWHAT=epoch the sources' time:
 #   cmake -DSOURCE=<source tree> -DBASE=<program version> -P package_version.cmake
+#   cmake -DSOURCE=<source tree> -DWHAT=epoch -P package_version.cmake
 
 # korvix_package_version(<source dir> <program version> <version var> <note var>)
 function(korvix_package_version source base out_version out_note)
@@ -57,24 +58,40 @@ function(korvix_package_version source base out_version out_note)
   set(${out_note} "" PARENT_SCOPE)
 endfunction()
 
-# korvix_package_date(<source dir> <date var>): the date of the commit built, in the form of a
-# Debian changelog (RFC 2822); without git, now (or SOURCE_DATE_EPOCH).
-function(korvix_package_date source out_date)
-  find_program(KORVIX_GIT_PROGRAM git)
-  if(KORVIX_GIT_PROGRAM)
-    execute_process(COMMAND ${KORVIX_GIT_PROGRAM} log -1 --format=%cD
-                    WORKING_DIRECTORY ${source} RESULT_VARIABLE failed
-                    OUTPUT_VARIABLE date ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT failed AND date)
-      set(${out_date} ${date} PARENT_SCOPE)
-      return()
-    endif()
+# korvix_source_date_epoch(<source dir> <var>): the time the sources were made, in seconds since
+# 1970 (SOURCE_DATE_EPOCH, as reproducible builds use it for every date they write): the
+# variable from the environment when it is set, else the time of the commit built when the
+# sources are a git checkout of their own, else "" (now, for the tools that read it).
+function(korvix_source_date_epoch source out_epoch)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(${out_epoch} "$ENV{SOURCE_DATE_EPOCH}" PARENT_SCOPE)
+    return()
   endif()
-  string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  set(${out_date} ${date} PARENT_SCOPE)
+  set(${out_epoch} "" PARENT_SCOPE)
+  find_program(KORVIX_GIT_PROGRAM git)
+  if(NOT KORVIX_GIT_PROGRAM)
+    return()
+  endif()
+  execute_process(COMMAND ${KORVIX_GIT_PROGRAM} rev-parse --show-toplevel
+                  WORKING_DIRECTORY ${source} RESULT_VARIABLE failed
+                  OUTPUT_VARIABLE top ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed)
+    return()
+  endif()
+  file(REAL_PATH ${top} top)
+  file(REAL_PATH ${source} source_real)
+  if(top STREQUAL source_real)
+    execute_process(COMMAND ${KORVIX_GIT_PROGRAM} log -1 --format=%ct
+                    WORKING_DIRECTORY ${source} OUTPUT_VARIABLE epoch ERROR_QUIET
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(${out_epoch} "${epoch}" PARENT_SCOPE)
+  endif()
 endfunction()
 
-if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND WHAT STREQUAL "epoch")
+  korvix_source_date_epoch(${SOURCE} epoch)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${epoch}")
+elseif(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   korvix_package_version(${SOURCE} ${BASE} version note)
   if(note)
     message("${version} (${note})")

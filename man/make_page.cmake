@@ -1,9 +1,12 @@
 # Writes one manual page from korvix.1.in:
 #   cmake -DNAME=korvix|vynard -DPREFIX=<install prefix> -DLIBDIR=<lib> -DDATADIR=<share>
-#         -DUDEVDIR=<lib/udev/rules.d> -DVERSION=<program version> -DOUT=<folder> [-DGZIP=ON]
-#         -P make_page.cmake
+#         -DUDEVDIR=<lib/udev/rules.d> -DVERSION=<program version> -DSOURCE=<source tree>
+#         -DOUT=<folder> [-DGZIP=ON] -P make_page.cmake
 # The folders are relative to the prefix, which is the one of the install (so the package's
 # pages name /usr). GZIP: compressed as Debian wants it (gzip -9n), as <OUT>/<NAME>.1.gz.
+# The page's date is the sources' (SOURCE_DATE_EPOCH, else the commit's: see
+# cmake/package_version.cmake), else today's.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/package_version.cmake)
 if(NAME STREQUAL "vynard")
   set(SUMMARY "PC program of the Vynard network and antenna analysers")
   set(INTERFACE ".B vynard
@@ -29,6 +32,11 @@ it is the program of the Vynard analysers.")
 endif()
 string(TOUPPER ${NAME} NAME_UPPER)
 set(PROGRAM_VERSION ${VERSION})
+korvix_source_date_epoch(${SOURCE} epoch)
+if(epoch)
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
+string(TIMESTAMP DATE "%Y-%m-%d" UTC)
 foreach(dir LIBDIR DATADIR UDEVDIR)
   # Absolute as the install lays them out; a minus in a path is the ASCII one.
   string(REPLACE "-" "\\-" ${dir} "${PREFIX}/${${dir}}")

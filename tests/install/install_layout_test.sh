@@ -3,8 +3,13 @@
 # checks the layout: every file in place (the manuals' folder share/korvix/ may hold more), the
 # analyser's link relative, the program's RUNPATH reaching the bridge's folder and not the
 # simulated instrument's, no driver library anywhere else, the desktop entries valid and
-# naming installed programs, the icon a 48 x 48 PNG, the udev rule and the copyright file as
-# shipped, the manual pages compressed and naming the prefix they were installed under.
+# naming installed programs, the icon a PNG of each theme size and an SVG, the udev rule, the
+# copyright file and the example scripts as shipped, the manual pages compressed and naming the
+# prefix they were installed under. Then, with the desktop's databases made for the prefix as
+# the package's triggers make them, and the desktop's folders (XDG_DATA_DIRS, XDG_DATA_HOME,
+# XDG_CONFIG_HOME...) pointing into the scratch folder only, xdg-mime names the type of a saved
+# data file (by its name and by its content alone) and of a settings file, and names the
+# program's desktop entry as the one that opens each.
 #   install_layout_test.sh BUILD SOURCE
 set -euo pipefail
 build=$1 source=$2
@@ -24,9 +29,17 @@ lib/udev/rules.d/60-korvix.rules f
 share/applications/korvix.desktop f
 share/applications/vynard.desktop f
 share/doc/korvix/copyright f
-share/icons/hicolor/48x48/apps/korvix.png f
+share/icons/hicolor/scalable/apps/korvix.svg f
 share/man/man1/korvix.1.gz f
-share/man/man1/vynard.1.gz f"
+share/man/man1/vynard.1.gz f
+share/mime/packages/korvix.xml f"
+icon_sizes="16 22 24 32 48 64 128 256"
+for size in $icon_sizes; do
+  expected+=$'\n'"share/icons/hicolor/${size}x$size/apps/korvix.png f"
+done
+for example in "$source"/examples/*.py; do
+  expected+=$'\n'"share/doc/korvix/examples/$(basename "$example") f"
+done
 # GNUInstallDirs may name another library folder (lib64, a multiarch one): read it back.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected=${expected//lib\/korvix/$libdir/korvix}
@@ -53,11 +66,19 @@ for entry in korvix vynard; do
   [[ -f $root/share/icons/hicolor/48x48/apps/$icon.png ]] || fail "$entry.desktop's icon '$icon' is missing"
 done
 
-size=$(python3 -c 'import struct, sys
+for size in $icon_sizes; do
+  icon=$root/share/icons/hicolor/${size}x$size/apps/korvix.png
+  got=$(python3 -c 'import struct, sys
 d = open(sys.argv[1], "rb").read(24)
-print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8] == b"\x89PNG\r\n\x1a\n" else "not a PNG")' \
-  "$root/share/icons/hicolor/48x48/apps/korvix.png")
-[[ $size == 48x48 ]] || fail "the icon is $size"
+print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8] == b"\x89PNG\r\n\x1a\n" else "not a PNG")' "$icon")
+  [[ $got == "${size}x$size" ]] || fail "the ${size}x$size icon is $got"
+done
+grep -q '<svg .*viewBox="0 0 48 48"' "$root/share/icons/hicolor/scalable/apps/korvix.svg" ||
+  fail "the scalable icon is no SVG drawing"
+for example in "$source"/examples/*.py; do
+  cmp -s "$example" "$root/share/doc/korvix/examples/$(basename "$example")" ||
+    fail "the example $(basename "$example") differs from examples/"
+done
 cmp -s "$root/lib/udev/rules.d/60-korvix.rules" "$source/data/udev/60-korvix.rules" ||
   fail "the udev rule differs from data/udev/60-korvix.rules"
 
@@ -68,6 +89,30 @@ for page in korvix vynard; do
   [[ $shown == *"KORVIX_D2XX=$prefix/$libdir/korvix/simulator/libftd2xx.so"* ]] ||
     fail "$page.1.gz does not name the simulated instrument under $prefix"
   [[ $shown == *"$prefix/lib/udev/rules.d/60-korvix.rules"* ]] || fail "$page.1.gz does not name the installed udev rule"
+done
+
+# --- the desktop: the program's file types and what opens them -------------------------------------
+update-mime-database "$root/share/mime"
+update-desktop-database "$root/share/applications"
+desktop=$scratch/desktop
+mkdir -p "$desktop/data" "$desktop/config"
+cp "$source/fuzz/corpus/data_file/a1_d1_spectrum.kvd" "$desktop/capture.kvd"
+cp "$desktop/capture.kvd" "$desktop/capture"
+printf '[System]\nKorvix_INI_FILE=1\n' >"$desktop/settings.kvs"
+# xdg-mime as a desktop without a desktop environment of its own runs it, on these folders only.
+xdg_mime() {
+  env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    XDG_DATA_DIRS="$root/share" XDG_DATA_HOME="$desktop/data" XDG_CONFIG_HOME="$desktop/config" \
+    XDG_CONFIG_DIRS="$desktop/config" xdg-mime query "$@" 2>&1
+}
+# file  its type
+for case in "capture.kvd application/x-korvix-data" "capture application/x-korvix-data" \
+            "settings.kvs application/x-korvix-settings"; do
+  file=${case% *} type=${case#* }
+  got=$(xdg_mime filetype "$desktop/$file")
+  [[ $got == "$type" ]] || fail "xdg-mime gives $file the type '$got', not $type"
+  got=$(xdg_mime default "$type")
+  [[ $got == korvix.desktop || $got == vynard.desktop ]] || fail "xdg-mime opens $type with '$got'"
 done
 
 ((failures == 0)) && echo "install layout as expected under $prefix"

@@ -9,20 +9,12 @@
 #   package_upgrade_test.sh SOURCE SCRATCH_PARENT   (exit 77: the sources are not a git checkout)
 set -euo pipefail
 source=$1
-git -C "$source" rev-parse --git-dir >/dev/null 2>&1 || { echo "SKIP: $source is not a git checkout"; exit 77; }
-# Under the build folder, so that ccache reuses what an earlier run compiled.
-scratch=$(realpath "$(mktemp -d "$2/package_upgrade.XXXXXX")")
-trap 'rm -rf "$scratch"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/package_test_setup.sh"
+package_test_setup package_upgrade "$source" "$2"
 clone=$scratch/clone build=$scratch/clone/build
 commit() { git -C "$clone" -c user.name=test -c user.email=test@localhost commit -q --allow-empty -m "$1"; }
 
-mkdir "$clone"
-(cd "$source" && git ls-files -z -co --exclude-standard) |
-  (cd "$source" && xargs -0 cp --parents -t "$clone" 2>/dev/null) || true
-git -C "$clone" init -q
-git -C "$clone" add -A
-commit "the sources under test"
+sources_repository "$source" "$clone"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -67,13 +59,14 @@ grep -q "korvix is already the newest version ($first_version)" <<<"$answer" ||
 version_of() { cmake -DSOURCE="$1" -DBASE=3.16 -P "$1/cmake/package_version.cmake" 2>&1; }
 outside=$(mktemp -d)
 trap 'rm -rf "$scratch" "$outside"' EXIT
-for tarball in "$outside" "$scratch/tarball"; do
+# (The second inside the clone, a checkout wherever the build folder is.)
+for tarball in "$outside" "$clone/unpacked/tarball"; do
   mkdir -p "$tarball"
   git -C "$clone" archive HEAD | tar -x -C "$tarball"
 done
 note=$(version_of "$outside")
 [[ $note == "3.16 (git cannot read the sources' history: "* ]] || fail "a tarball's version: $note"
-note=$(version_of "$scratch/tarball")
+note=$(version_of "$clone/unpacked/tarball")
 [[ $note == "3.16 (the sources are not a git checkout of their own (git's is "* ]] ||
   fail "a tarball's version inside a checkout: $note"
 note=$(env PATH=/nonexistent "$(command -v cmake)" -DSOURCE="$clone" -DBASE=3.16 -P "$clone/cmake/package_version.cmake" 2>&1)
