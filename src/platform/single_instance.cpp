@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -28,6 +29,19 @@ constexpr int Connections_Per_Receive = 8;
 constexpr auto Connect_Retry = std::chrono::milliseconds(10);
 
 std::string Errno_Text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+// The longest display name read back from a lock file.
+constexpr size_t Max_Display_Text = 256;
+
+// "@<display>" for the names in the shared fallback folder, with every character but letters,
+// digits, '.', '_', '-' and ':' made '_' (a display may name a path); "" for no display.
+std::string Display_Suffix(const std::string& display) {
+  if (display.empty()) return "";
+  std::string suffix = "@";
+  for (char c : display)
+    suffix += std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._-:", c) ? c : '_';
+  return suffix;
+}
 
 class Fd_Guard {
  public:
@@ -193,6 +207,24 @@ std::string Instance_Name(const std::string& program_path) {
   return name + "_Mutex_951413_04";
 }
 
+std::string Display_Name(const char* x_display, const char* wayland_display) {
+  if (x_display && *x_display) {
+    std::string name = x_display;
+    const size_t colon = name.rfind(':');
+    const size_t dot = name.find('.', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && dot != std::string::npos) name.erase(dot);
+    return name;
+  }
+  return wayland_display ? wayland_display : "";
+}
+
+std::string Hand_Over_Report(const Hand_Over_Message& message, const std::string& display) {
+  const std::string window =
+      "the window already running" + (display.empty() ? "" : " on display " + display);
+  if (message.arg_count == 0 || message.text.empty()) return window + " was brought to the front";
+  return window + " took " + message.text;
+}
+
 std::string Runtime_Folder(const char* xdg_runtime_dir, const std::string& tmp_base, uid_t uid,
                            std::string& error) {
   if (xdg_runtime_dir && xdg_runtime_dir[0] == '/' && Folder_Is_Private(xdg_runtime_dir, uid, true))
@@ -230,9 +262,12 @@ Single_Instance::~Single_Instance() {
 Instance_Role Single_Instance::Acquire(const std::string& program_path) {
   if (acquired_) return role_;
   acquired_ = true;
-  std::string folder = Runtime_Folder(std::getenv("XDG_RUNTIME_DIR"), tmp_base_, geteuid(), error_);
+  const char* xdg_runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  std::string folder = Runtime_Folder(xdg_runtime_dir, tmp_base_, geteuid(), error_);
   if (folder.empty()) return role_;
+  display_ = Display_Name(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
   std::string base = folder + "/" + Instance_Name(program_path);
+  if (!(xdg_runtime_dir && folder == xdg_runtime_dir)) base += Display_Suffix(display_);
   lock_path_ = base + ".lock";
   socket_path_ = base + ".sock";
   int fd = open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -247,14 +282,32 @@ Instance_Role Single_Instance::Acquire(const std::string& program_path) {
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
     int err = errno;
-    if (err == EWOULDBLOCK) role_ = Instance_Role::Second;
-    else error_ = Errno_Text("cannot lock " + lock_path_, err);
+    if (err == EWOULDBLOCK) {
+      role_ = Instance_Role::Second;
+      Read_Holder_Display(fd);
+    } else {
+      error_ = Errno_Text("cannot lock " + lock_path_, err);
+    }
     close(fd);
     return role_;
   }
   lock_fd_ = fd;
+  Write_Display();
   Listen();
   return role_;
+}
+
+// Holding the lock: the lock file says on which display the window is (best effort: a start that
+// cannot read it only names no display).
+void Single_Instance::Write_Display() const {
+  if (ftruncate(lock_fd_, 0) != 0) return;
+  [[maybe_unused]] ssize_t written = pwrite(lock_fd_, display_.data(), display_.size(), 0);
+}
+
+void Single_Instance::Read_Holder_Display(int fd) {
+  char text[Max_Display_Text];
+  const ssize_t n = pread(fd, text, sizeof text, 0);
+  if (n > 0) holder_display_.assign(text, static_cast<size_t>(n));
 }
 
 // Holding the lock: whatever is at the socket path was left by an instance that ended.

@@ -16,7 +16,13 @@
 //
 // The runtime folder is $XDG_RUNTIME_DIR when it is an absolute folder owned by this user and
 // closed to others; else a folder "korvix-<uid>" under /tmp, created with mode 0700 and used only
-// when it is a real folder (not a link) owned by this user and closed to others.
+// when it is a real folder (not a link) owned by this user and closed to others. That folder is
+// the same for every session of the user, so there the lock and the socket also carry the
+// display ("<name>@<display>.lock"): a start on another display runs a window of its own there
+// instead of handing its file to a window the user may not see.
+//
+// The lock holder writes its display into the lock file; a second start reads it back, to say
+// where its file went.
 #pragma once
 
 #include <sys/types.h>
@@ -60,6 +66,14 @@ Hand_Over_Message Command_Line_Hand_Over(int argc, const char* const argv[]);
 // "<file name without folder and extension>_Mutex_951413_04". A leading dot does not start an
 // extension (".korvix" keeps its name).
 std::string Instance_Name(const std::string& program_path);
+
+// The display a window of this process shows on: $DISPLAY without its screen number (":0.0" is
+// ":0"), else $WAYLAND_DISPLAY, else "" (none named). Either may be null.
+std::string Display_Name(const char* x_display, const char* wayland_display);
+
+// What a second start says once the running instance took its message: which file went to the
+// window on which display.
+std::string Hand_Over_Report(const Hand_Over_Message& message, const std::string& display);
 
 // The runtime folder for `uid` (rules above); `xdg_runtime_dir` may be null. Returns "" and sets
 // `error` when no usable folder exists.
@@ -108,14 +122,19 @@ class Single_Instance {
   Hand_Over_Result Hand_Over(int arg_count, const std::string& text, int timeout_ms);
 
   const std::string& Error() const { return error_; }
+  // Second instance: the display of the running instance's window (from the lock file); "" when
+  // it named none.
+  const std::string& Holder_Display() const { return holder_display_; }
   const std::string& Lock_Path() const { return lock_path_; }
   const std::string& Socket_Path() const { return socket_path_; }
 
  private:
   void Listen();
+  void Write_Display() const;
+  void Read_Holder_Display(int fd);
 
   std::string tmp_base_;
-  std::string lock_path_, socket_path_, error_;
+  std::string lock_path_, socket_path_, error_, display_, holder_display_;
   Instance_Role role_ = Instance_Role::First;
   bool acquired_ = false;
   int lock_fd_ = -1;

@@ -193,6 +193,84 @@ TEST(InstanceName, ComesFromTheFileNameWithoutFolderAndExtension) {
   for (const Case& c : cases) EXPECT_EQ(Instance_Name(c.path), c.name) << c.path;
 }
 
+TEST(DisplayName, IsTheXDisplayWithoutItsScreenElseWaylands) {
+  struct Case {
+    const char* x;
+    const char* wayland;
+    const char* name;
+  } cases[] = {
+      {":0", nullptr, ":0"},
+      {":0.0", "wayland-0", ":0"},
+      {"localhost:10.1", nullptr, "localhost:10"},
+      {"/tmp/launch-a.b/org.x:0", nullptr, "/tmp/launch-a.b/org.x:0"},
+      {"", "wayland-1", "wayland-1"},
+      {nullptr, "wayland-1", "wayland-1"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Display_Name(c.x, c.wayland), c.name) << (c.x ? c.x : "(no DISPLAY)");
+}
+
+TEST(HandOverReport, SaysWhichFileWentToTheWindowOnWhichDisplay) {
+  struct Case {
+    Hand_Over_Message message;
+    const char* display;
+    const char* report;
+  } cases[] = {
+      {{1, "/d/a.kvd"}, ":1", "the window already running on display :1 took /d/a.kvd"},
+      {{0, "/usr/bin/korvix"}, ":0", "the window already running on display :0 was brought to the front"},
+      {{1, ""}, "", "the window already running was brought to the front"},
+      {{2, "/d/b.kvs"}, "", "the window already running took /d/b.kvs"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Hand_Over_Report(c.message, c.display), c.report) << c.message.text;
+}
+
+// Sets an environment variable (null: removes it) for the life of the object.
+class Scoped_Env {
+ public:
+  Scoped_Env(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~Scoped_Env() { Set(old_ ? old_->c_str() : nullptr); }
+  void Set(const char* value) {
+    if (value) setenv(name_, value, 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(SingleInstance, WithoutRuntimeFolderTheLockIsPerDisplay) {
+  Scoped_Env display("DISPLAY", ":1");
+  Scoped_Env wayland("WAYLAND_DISPLAY", nullptr);
+  unsetenv("XDG_RUNTIME_DIR");
+  auto first = Start("/opt/Korvix", Instance_Role::First);
+  EXPECT_EQ(fs::path(first->Lock_Path()).parent_path(), root_ + "/korvix-" + std::to_string(geteuid()));
+  display.Set(":1.0");
+  auto second = Start("/usr/bin/Korvix", Instance_Role::Second);
+  EXPECT_EQ(second->Holder_Display(), ":1");
+  EXPECT_EQ(Round_Trip(*first, *second, 1, "/d/a.kvd"), Hand_Over_Result::Delivered);
+  display.Set(":2");
+  auto other_display = Start("/opt/Korvix", Instance_Role::First);
+  display.Set(nullptr);
+  wayland.Set("wayland-0");
+  auto wayland_display = Start("/opt/Korvix", Instance_Role::First);
+  wayland.Set(nullptr);
+  auto no_display = Start("/opt/Korvix", Instance_Role::First);
+  Start("/opt/Korvix", Instance_Role::Second);
+
+  // $XDG_RUNTIME_DIR belongs to the user's session: one lock there, whose holder names its display.
+  setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  display.Set(":3");
+  auto session = Start("/opt/Korvix", Instance_Role::First);
+  display.Set(":4");
+  auto session_second = Start("/opt/Korvix", Instance_Role::Second);
+  EXPECT_EQ(session_second->Holder_Display(), ":3");
+}
+
 TEST_F(SingleInstance, RuntimeFolderIsPrivateToThisUser) {
   uid_t me = geteuid();
   std::string fallback = root_ + "/korvix-" + std::to_string(me);

@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
                    Program.name.c_str());
     const Hand_Over_Message m = Hand_Over_Of(argv[0]);
     const Hand_Over_Result r = instance.Hand_Over(m.arg_count, m.text, Default_Hand_Over_Timeout_Ms);
+    if (r == Hand_Over_Result::Delivered)
+      std::printf("%s: %s\n", Program.name.c_str(), Hand_Over_Report(m, instance.Holder_Display()).c_str());
     if (r != Hand_Over_Result::Delivered)
       std::fprintf(stderr, "%s: another instance runs; %s was not handed over: %s\n",
                    Program.name.c_str(), m.arg_count > 0 ? m.text.c_str() : "nothing",
