@@ -44,7 +44,7 @@ class Quiet_Ui final : public ui::Services {
   bool Wait_Until(const std::function<bool()>& done, const std::function<bool()>&) override {
     return done();
   }
-  bool Open_Document(const std::string&) override { return false; }
+  bool Open_Document(const std::string&, std::function<void()>) override { return false; }
   void Raise_Main_Window() override {}
 };
 

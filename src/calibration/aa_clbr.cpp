@@ -7,6 +7,7 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "calibration/analyser_clbr_file.h"
+#include "platform/file_names.h"
 #include "platform/ui_services.h"
 #include "window_state/settings_globals.h"
 
@@ -223,7 +224,7 @@ void TForm_AA_Calibration::Button_SaveClick() {
       Clbr_Tr("Save AA OSL Calibration", "Сохранить калибровку АА"), AA_Clbr_File, "kvo",
       Clbr_Tr("AA OSL Calibration (*.kvo)|*.kvo", "Калибровка АА (*.kvo)|*.kvo"));
   d.file_name = File_View ? std::filesystem::path(Data_File_Name).filename().replace_extension(".kvo").string()
-                          : "*.kvo";
+                          : Dated_File_Name("osl_calibration", ".kvo");
   d.overwrite_prompt = true;
   if (!ui::Ui().Save_File(d)) return;
 

@@ -6,6 +6,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_thread.h"
 #include "calibration/analyser_clbr_file.h"
+#include "platform/file_names.h"
 #include "platform/ui_services.h"
 #include "window_state/settings_globals.h"
 
@@ -199,7 +200,7 @@ void TForm_NA_Calibration::Button_SaveClick() {
   ui::File_Dialog d = Analyser_Clbr_File_Dialog(
       Clbr_Tr("Save NA Calibration", "Сохранить калибровку ИАЧХ"), NA_Clbr_File, "kvc",
       Clbr_Tr("NA Calibration File (*.kvc)|*.kvc", "Файл калибровки ИАЧХ (*.kvc)|*.kvc"));
-  d.file_name = "*.kvc";
+  d.file_name = Dated_File_Name("na_calibration", ".kvc");
   d.overwrite_prompt = true;
   if (!ui::Ui().Save_File(d)) return;
 

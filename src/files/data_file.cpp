@@ -361,7 +361,7 @@ bool Load_Data_File(TMFrm& form, const std::string& path) {
     Redraw_Request(form);
   }
 
-  const std::string settings = With_Extension(path, ".kvs");
+  const std::string settings = Settings_File_Of(path);
   if (Exists(settings)) {
     Load_Settings(form, settings, false);
     Low_V_Div = form.Menu_Low_V_Div.Checked();
@@ -398,29 +398,31 @@ bool Save_Data_File(TMFrm& form, const std::string& path, std::string& reason) {
 
 bool Save_Data_File_To(TMFrm& form, const std::string& path, std::string& reason) {
   if (!Save_Data_File(form, path, reason)) return false;
-  if (Try_Save_Settings(form, With_Extension(path, ".kvs"), false, &reason)) return true;
+  if (Try_Save_Settings(form, Settings_File_Of(path), false, &reason)) return true;
   reason = Lang_Text("The data file was saved without its settings file: ",
                      "Файл данных сохранён без файла настроек: ") + reason;
   return false;
 }
 
+std::string Settings_File_Of(const std::string& path) { return With_Extension(path, ".kvs"); }
+
 void Menu_Save_AsClick(TMFrm& form) {
   Busy_Bracket busy;
   const std::string save = Lang_Text("Save", "Сохранить");
   ui::File_Dialog d = Export_Dialog(save, ".kvd", Lang_Text("Data File (*.kvd)|*.kvd", "Файл данных (*.kvd)|*.kvd"));
+  d.overwrite_prompt = false;  // one question below covers the data file and its settings file
   if (!Run_Save_Dialog(d)) return;
   const std::string path = d.file_name;
+  const std::string settings = Settings_File_Of(path);
+  // The two belong together: both are replaced, or neither.
+  if (!May_Replace_All(save, {path, settings})) return;
   std::string reason;
   if (!Save_Data_File(form, path, reason)) {
     Stop_Box(save, Cant_Write_Text(path, reason));
     return;
   }
-
-  // The settings file beside it. The data file is already saved: whatever happens here, the
-  // user is told when the two do not belong together.
-  const std::string settings = With_Extension(path, ".kvs");
+  // The data file is saved: the user is told when its settings file could not be.
   const std::string caption = Lang_Text("Save Settings File", "Сохранить файл настроек");
-  if (!May_Replace(caption, settings)) return;
   if (!Try_Save_Settings(form, settings, false, &reason))
     Stop_Box(caption, Cant_Write_Text(settings, reason) +
                           Lang_Text("\r\nThe data file was saved without its settings file.",

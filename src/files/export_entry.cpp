@@ -12,6 +12,7 @@
 #include "files/sweep_rows.h"
 #include "files/touchstone.h"
 #include "files/vcd_export.h"
+#include "platform/numbers.h"
 #include "platform/safe_file.h"
 #include "window_state/busy.h"
 #include "window_state/mfrm.h"
@@ -70,8 +71,32 @@ bool Sweep_Csv(TMFrm&, const std::string&, std::string& out, std::string&) {
   return true;
 }
 
+// A rate in hertz as a plain decimal number: "2.5", "0.2".
+std::string Rate_Text(double hz) {
+  std::string text = Format_Fixed(hz, 6);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && (text.back() == '.' || text.back() == ',')) text.pop_back();
+  return text;
+}
+
+// The session's sample rate is a whole number of hertz; a slow record's may not be, and a
+// rounded one would put every sample at a wrong time.
+std::string Rate_Refusal(const Export_Signals& s) {
+  const std::string rate = Rate_Text(Grid_Rate_Hz(s));
+  return Lang_Text("The sample rate of this record is ", "Частота выборки этой записи ") + rate +
+         Lang_Text(" Hz, and a sigrok session holds only a whole number of hertz. VCD and Text "
+                   "exports hold this rate exactly.",
+                   " Гц, а сеанс sigrok хранит только целое число герц. Экспорт в VCD и в текст "
+                   "сохраняет эту частоту точно.");
+}
+
 bool Session(TMFrm& form, const std::string&, std::string& out, std::string& why) {
-  if (Encode_Sigrok_Session(Acq_Frame_Info, Trace_Buffers, Signals_On_Show(form), out, why)) return true;
+  const Export_Signals s = Signals_On_Show(form);
+  if (!Sigrok_Holds_Rate(s)) {
+    why = Rate_Refusal(s);
+    return false;
+  }
+  if (Encode_Sigrok_Session(Acq_Frame_Info, Trace_Buffers, s, out, why)) return true;
   why = Lang_Text("The session file could not be built: ", "Не удалось собрать файл сеанса: ") + why;
   return false;
 }

@@ -22,7 +22,7 @@ enum class Export_Status : int {
   Ok = 0,
   No_Data = 1,         // the format has nothing to write from what is on show
   Cannot_Write = 2,    // the file could not be written
-  Cannot_Encode = 3,   // the file's contents could not be built
+  Cannot_Encode = 3,   // the file's contents could not be built, or the format cannot hold them
   Unknown_Format = 4,  // no format of that name
 };
 

@@ -74,6 +74,11 @@ bool Signal_High(const Trace_Set& traces, const Export_Signal& signal, int32_t i
   return Code_At(traces, signal, i) >= 128;
 }
 
-int64_t Grid_Rate_Hz(const Export_Signals& s) {
-  return s.period_ps > 0 ? std::llround(1e12 / static_cast<double>(s.period_ps)) : 0;
+int64_t Whole_Grid_Rate_Hz(const Export_Signals& s) {
+  constexpr int64_t Second_Ps = 1000000000000;
+  return s.period_ps > 0 && Second_Ps % s.period_ps == 0 ? Second_Ps / s.period_ps : 0;
+}
+
+double Grid_Rate_Hz(const Export_Signals& s) {
+  return s.period_ps > 0 ? 1e12 / static_cast<double>(s.period_ps) : 0.0;
 }

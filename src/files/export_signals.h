@@ -52,5 +52,8 @@ bool Signal_High(const Trace_Set& traces, const Export_Signal& signal, int32_t i
 // above 0xFF00 or below 0 (no sample).
 double Code_Microvolts(const Frame_Record& r, Channel ch, int32_t code);
 
-// The sample rate of a grid, in whole hertz (the nearest).
-int64_t Grid_Rate_Hz(const Export_Signals& s);
+// The sample rate of a grid in hertz, exactly when it is a whole number of hertz (the period
+// divides a second); 0 when it is not (0.2 Hz, 2.5 Hz at the slow time bases).
+int64_t Whole_Grid_Rate_Hz(const Export_Signals& s);
+// The sample rate of a grid in hertz, whole or not.
+double Grid_Rate_Hz(const Export_Signals& s);

@@ -5,6 +5,8 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "files/services.h"
+#include "platform/file_names.h"
+#include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 std::string Lang_Text(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
@@ -29,11 +31,23 @@ std::string Replace_Question(const std::string& path) {
                    "\r\nФайл уже существует. Заменить его?");
 }
 
-bool May_Replace(const std::string& caption, const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return true;
-  return ui::Ui().Message_Box(caption, Replace_Question(path),
-                              ui::MB_YESNO | ui::MB_ICONEXCLAMATION) == ui::IDYES;
+bool May_Replace(const std::string& caption, const std::string& path) { return May_Replace_All(caption, {path}); }
+
+bool May_Replace_All(const std::string& caption, const std::vector<std::string>& paths) {
+  std::vector<std::string> there;
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) there.push_back(path);
+  }
+  if (there.empty()) return true;
+  std::string question;
+  if (there.size() == 1) {
+    question = Replace_Question(there[0]);
+  } else {
+    for (const std::string& path : there) question += path + "\r\n";
+    question += Lang_Text("The files already exist. Replace them?", "Файлы уже существуют. Заменить их?");
+  }
+  return ui::Ui().Message_Box(caption, question, ui::MB_YESNO | ui::MB_ICONEXCLAMATION) == ui::IDYES;
 }
 
 std::string Folder_Of(const std::string& path) {
@@ -49,13 +63,30 @@ std::string With_Extension(const std::string& path, const char* ext) {
   return (dot == std::string::npos || dot < name ? path : path.substr(0, dot)) + ext;
 }
 
+namespace {
+
+// What the main window shows, as a file name's stem.
+std::string Mode_Stem() {
+  if (!MFrm) return "scope";
+  if (MFrm->Menu_AA.Checked()) return "antenna";
+  if (MFrm->Menu_NA.Checked()) return "network";
+  if (MFrm->Menu_FFT_A1.Checked() || MFrm->Menu_FFT_A2.Checked()) return "spectrum";
+  return "scope";
+}
+
+}  // namespace
+
+std::string Proposed_Name(const char* ext) {
+  return File_View ? With_Extension(File_Name_Of(Data_File_Name), ext) : Dated_File_Name(Mode_Stem(), ext);
+}
+
 ui::File_Dialog Export_Dialog(const std::string& title, const char* ext, const std::string& filter) {
   ui::File_Dialog d;
   d.title = title;
   d.initial_dir = Folder_Of(Last_Dir);
   d.default_ext = ext + 1;
   d.filter = filter;
-  d.file_name = File_View ? With_Extension(File_Name_Of(Data_File_Name), ext) : std::string("*") + ext;
+  d.file_name = Proposed_Name(ext);
   d.overwrite_prompt = true;
   return d;
 }

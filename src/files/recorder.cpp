@@ -232,7 +232,7 @@ void TForm_Recorder::Button_FileClick() {
   d.initial_dir = Folder_Of(Last_Dir);
   d.default_ext = "bin";
   d.filter = Lang_Text("Recorder File (*.bin)|*.bin", "Файл самописца (*.bin)|*.bin");
-  d.file_name = "*.bin";
+  d.file_name = File_Name_Of(Edit_File.Text());  // the file chosen so far
   d.overwrite_prompt = false;  // Start asks before it replaces a file
   if (!Run_Save_Dialog(d)) return;
   Edit_File.Set_Text(d.file_name);

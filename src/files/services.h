@@ -42,6 +42,9 @@ bool Load_Data_File(TMFrm& form, const std::string& path);
 // when one of them could not be written (the reason says when the data file was).
 bool Save_Data_File_To(TMFrm& form, const std::string& path, std::string& reason);
 
+// The settings file beside the data file `path`: its name with the extension ".kvs".
+std::string Settings_File_Of(const std::string& path);
+
 // Connects File > Save... and Open..., File > Export (Image, Text, CSV, Session (sigrok), VCD,
 // Touchstone; export_entry.h) and its six Row Binary items to their handlers.
 void Attach_Data_File_Handlers(TMFrm& form);

@@ -13,6 +13,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "acquisition/sc_thread.h"
+#include "files/file_dialogs.h"
 #include "files/ini_store.h"
 #include "files/services.h"
 #include "files/settings_keys.h"
@@ -109,11 +110,6 @@ ui::File_Dialog Settings_Dialog(std::string title, std::string filter, std::stri
   d.file_name = std::move(proposed);
   return d;
 }
-
-std::string Name_With_Extension(const std::string& path, const char* ext) {
-  return std::filesystem::path(path).filename().replace_extension(ext).string();
-}
-
 
 // A program INI that could be neither read nor set aside: reported once at start, and left
 // alone by every later save of the program INI.
@@ -294,7 +290,7 @@ void Menu_Save_Settings_AsClick(TMFrm& form) {
   Busy_Bracket busy;
   ui::File_Dialog d =
       Settings_Dialog(Save_Caption(), Tr("Settings File (*.kvs)|*.kvs", "Файл настроек (*.kvs)|*.kvs"),
-                      File_View ? Name_With_Extension(Data_File_Name, ".kvs") : "*.kvs");
+                      Proposed_Name(".kvs"));
   d.overwrite_prompt = true;
   if (!ui::Ui().Save_File(d)) return;
   Last_Dir = Folder_Of(d.file_name);

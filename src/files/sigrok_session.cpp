@@ -19,7 +19,7 @@ std::string Metadata(const Export_Signals& s) {
   std::string m = "[device 1]\n";
   if (logic > 0) m += "capturefile=logic-1\n";
   m += "total probes=" + std::to_string(logic) + "\n";
-  m += "samplerate=" + std::to_string(Grid_Rate_Hz(s)) + "\n";
+  m += "samplerate=" + std::to_string(Whole_Grid_Rate_Hz(s)) + "\n";
   m += "total analog=" + std::to_string(s.analog.size()) + "\n";
   for (size_t k = 0; k < logic; ++k) m += "probe" + std::to_string(k + 1) + "=" + s.logic[k].name + "\n";
   for (size_t k = 0; k < s.analog.size(); ++k)
@@ -121,9 +121,15 @@ class Zip_Writer {
 
 }  // namespace
 
+bool Sigrok_Holds_Rate(const Export_Signals& s) { return Whole_Grid_Rate_Hz(s) != 0; }
+
 bool Encode_Sigrok_Session(const Frame_Record& r, const Trace_Set& traces, const Export_Signals& s,
                            std::string& out, std::string& error) {
   out.clear();
+  if (!Sigrok_Holds_Rate(s)) {
+    error = "the sample rate is not a whole number of hertz";
+    return false;
+  }
   Zip_Writer zip;
   bool ok = zip.Add("version", "2") && zip.Add("metadata", Metadata(s));
   if (ok && !s.logic.empty()) ok = zip.Add("logic-1-1", Logic_Chunk(traces, s));

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 Program_Info Program;
 
@@ -68,7 +70,45 @@ std::string Config_Folder() {
   return dir.string() + "/";
 }
 
+std::string Home_Folder() {
+  const char* home = std::getenv("HOME");
+  return home && *home == '/' ? home : "";
+}
+
+// The documents folder as the XDG user directories name it ("$HOME/Documents"); "" when they
+// name none.
+std::string Xdg_Documents(const std::string& home) {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const fs::path config = xdg && *xdg == '/' ? fs::path(xdg) : fs::path(home) / ".config";
+  std::ifstream dirs(config / "user-dirs.dirs");
+  const std::string key = "XDG_DOCUMENTS_DIR=";
+  for (std::string line; std::getline(dirs, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    return value.empty() || value.front() != '/' ? "" : value;
+  }
+  return "";
+}
+
+std::string With_Separator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
 }  // namespace
+
+std::string Documents_Folder() {
+  const std::string home = Home_Folder();
+  const std::string documents = home.empty() ? "" : Xdg_Documents(home);
+  if (!documents.empty() && Is_Folder(documents)) return With_Separator(documents);
+  return With_Separator(home);
+}
+
+std::string First_Dialog_Folder() {
+  return Program_Installed() ? Documents_Folder() : Program.folder;
+}
 
 bool Program_Installed() {
   if (Program.folder.empty()) return false;

@@ -30,6 +30,15 @@ bool Program_Installed();
 // left them.
 std::string Program_Files_Folder();
 
+// The user's documents folder: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (the XDG
+// user directories) when that folder exists, else $HOME; "" when neither is known. With
+// trailing separator.
+std::string Documents_Folder();
+// The folder the file dialogs (and the recorder's default file) start in: for an installed
+// program the user's documents folder (nothing is written into the install's folders), else
+// the program's own folder.
+std::string First_Dialog_Folder();
+
 // The program INI: $KORVIX_INI when set, else <folder>/<name>.ini with the folder above.
 std::string Ini_Path();
 

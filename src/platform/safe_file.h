@@ -30,6 +30,11 @@ enum class Read_Status {
 Read_Status Read_Whole_File(const std::string& path, std::string& out, size_t limit,
                             std::string* error = nullptr);
 
+// True when the two paths name one file: both exist and are the same file (one device and
+// inode, through any links, hard or symbolic), or neither exists and both lead to the same
+// place.
+bool Same_File(const std::string& a, const std::string& b);
+
 // The name of a save's temporary file for the target file name `name` (without folder) is this
 // prefix followed by six letters or digits; the file lies in the target's folder.
 std::string Temporary_Prefix(const std::string& name);

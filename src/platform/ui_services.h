@@ -51,8 +51,10 @@ class Services {
   // `cancel` does; returns true when `done` held.
   virtual bool Wait_Until(const std::function<bool()>& done,
                           const std::function<bool()>& cancel) = 0;
-  // Opens a document with the desktop's viewer; false when that failed.
-  virtual bool Open_Document(const std::string& path) = 0;
+  // Opens a document with the desktop's viewer; false when it could not even be tried (no such
+  // file, no opener). The desktop may still fail after it started: then `on_failure` runs later,
+  // on the GUI thread, once the opener has ended with a failure.
+  virtual bool Open_Document(const std::string& path, std::function<void()> on_failure) = 0;
   // Restores the main window when minimised and brings it to the front.
   virtual void Raise_Main_Window() = 0;
 };
@@ -77,7 +79,7 @@ class Unattended_Services : public Services {
   bool Choose_Color(int32_t&) override { return false; }
   void Popup(ctl::Popup_Menu&, int, int) override {}
   bool Wait_Until(const std::function<bool()>& done, const std::function<bool()>&) override { return done(); }
-  bool Open_Document(const std::string&) override { return false; }
+  bool Open_Document(const std::string&, std::function<void()>) override { return false; }
   void Raise_Main_Window() override {}
 };
 

@@ -17,6 +17,7 @@
 #include "support/fake_ui.h"
 #include "support/program_state.h"
 #include "window_state/settings_globals.h"
+#include "support/dated_name.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_F(Aa_Dialog, SaveWritesTheCalibrationTakesItIntoUseAndCanBeRetried) {
   form.Button_SaveClick();
   ASSERT_TRUE(ui.boxes.empty());
   EXPECT_EQ(ui.file_dialogs.back().title, "Save AA OSL Calibration");
-  EXPECT_EQ(ui.file_dialogs.back().file_name, "*.kvo");
+  EXPECT_PRED3(Is_Dated_Name, ui.file_dialogs.back().file_name, "osl_calibration", ".kvo");
   EXPECT_EQ(ui.file_dialogs.back().default_ext, "kvo");
   EXPECT_TRUE(ui.file_dialogs.back().overwrite_prompt);
   EXPECT_EQ(ui.file_dialogs.back().initial_dir, Last_Dir);
@@ -365,7 +366,7 @@ TEST_F(Na_Dialog, MinusTwentyDecibelsChosenBeforeTheSaveSetsTheLevelOfTheFactors
   const std::string name = (dir.path / "ref.kvc").string();
   ui.Expect_File(name);
   form.Button_SaveClick();
-  EXPECT_EQ(ui.file_dialogs.back().file_name, "*.kvc");
+  EXPECT_PRED3(Is_Dated_Name, ui.file_dialogs.back().file_name, "na_calibration", ".kvc");
   EXPECT_EQ(ui.file_dialogs.back().title, "Save NA Calibration");
   EXPECT_NEAR(Na_Clbr_Data[0].re, 0.1 * 0.3953125 / 0.25, 1e-15);
   EXPECT_EQ(NA_Clbr_File, name);

@@ -20,6 +20,7 @@
 #include "support/kvd_files.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
+#include "support/dated_name.h"
 
 namespace {
 
@@ -343,24 +344,34 @@ TEST_F(Data_File, TheOpenCommandStartsInTheLastFolderAndRemembersTheNewOne) {
 
 TEST_F(Data_File, SavingNeverLeavesTheTwoFilesApartWithoutSayingSo) {
   Acq_Frame_Info = Record_With(33, 100, 100, 0x01, 0);
-  // An existing settings file: No keeps it, and the data file is saved.
+  // A capture saved over: one question for the data file and its settings file; No keeps both
+  // old files as they were, Yes replaces both.
   const std::string path = Path("run.1.kvd");
+  Write_File(path, "old data");
   Write_File(Path("run.1.kvs"), "old");
   ui.Expect_File(path);
-  ui.Expect_Box("Save Settings File", Path("run.1.kvs") + "\r\nThe file already exists. Replace existing file?",
-                ui::IDNO);
+  ui.Expect_Box("Save", path + "\r\n" + Path("run.1.kvs") + "\r\nThe files already exist. Replace them?", ui::IDNO);
   f->Menu_Save_As.User_Click();
+  EXPECT_FALSE(ui.file_dialogs.back().overwrite_prompt) << "the dialog asks nothing of its own";
+  EXPECT_EQ(Read_File(path), "old data");
   EXPECT_EQ(Read_File(Path("run.1.kvs")), "old");
-  EXPECT_EQ(Read_File(path).size(), 636u + 200);
   ui.Expect_File(path);
-  ui.Expect_Box("Save Settings File", "Replace existing file?", ui::IDYES);
+  ui.Expect_Box("Save", "The files already exist. Replace them?", ui::IDYES);
   f->Menu_Save_As.User_Click();
+  EXPECT_EQ(Read_File(path).size(), 636u + 200);
   EXPECT_NE(Read_File(Path("run.1.kvs")), "old");
+
+  // Only one of the two there: the question names it alone.
+  std::filesystem::remove(path);
+  ui.Expect_File(path);
+  ui.Expect_Box("Save", Path("run.1.kvs") + "\r\nThe file already exists. Replace existing file?", ui::IDNO);
+  f->Menu_Save_As.User_Click();
+  EXPECT_FALSE(std::filesystem::exists(path));
 
   // The settings file cannot be written: the user learns that the data file stands alone.
   std::filesystem::create_directory(Path("lonely.kvs"));
   ui.Expect_File(Path("lonely.kvd"));
-  ui.Expect_Box("Save Settings File", "Replace existing file?", ui::IDYES);
+  ui.Expect_Box("Save", "Replace existing file?", ui::IDYES);
   ui.Expect_Box("Save Settings File", "The data file was saved without its settings file.");
   f->Menu_Save_As.User_Click();
   EXPECT_TRUE(std::filesystem::is_regular_file(Path("lonely.kvd")));
@@ -380,7 +391,7 @@ TEST_F(Data_File, TheBackgroundIsSavedOnlyWhileShownAndNamedAfterTheFile) {
   File_View = 0;
   ui.Expect_File(Path("plain.kvd"));
   f->Menu_Save_As.User_Click();
-  EXPECT_EQ(ui.file_dialogs[0].file_name, "*.kvd");
+  EXPECT_PRED3(Is_Dated_Name, ui.file_dialogs[0].file_name, "scope", ".kvd");
   EXPECT_EQ(Read_File(Path("plain.kvd")).size(), 636u + 20) << "background not on show";
   EXPECT_EQ(BG_File_View.load(), 0);
 

@@ -168,6 +168,54 @@ TEST_F(Export_Formats, PeriodsNoRecordHasCrashNothing) {
   }
 }
 
+// The slow time bases whose sample rate is not a whole number of hertz (the time base's period is
+// a whole number of 5 ns steps, two converter samples a point with the peak detector): the
+// session, whose rate is whole hertz, refuses them and names the rate and the formats that hold
+// it; the VCD of the same record is written. A whole rate is written as it is.
+TEST_F(Export_Formats, TheSessionRefusesARateThatIsNotAWholeNumberOfHertz) {
+  const struct {
+    const char* time_base;  // time/div, record length, peak detector
+    int64_t period_ps;
+    const char* rate;  // "": whole, written
+  } cases[] = {
+      {"1000 s/div, 2000", 5000000000000, "0.2"},    {"1000 s/div, 2000, peak", 10000000000000, "0.1"},
+      {"1000 s/div, 5000", 2000000000000, "0.5"},    {"1000 s/div, 5000, peak", 4000000000000, "0.25"},
+      {"1000 s/div, 10000, peak", 2000000000000, "0.5"}, {"500 s/div, 2000", 2500000000000, "0.4"},
+      {"500 s/div, 2000, peak", 5000000000000, "0.2"}, {"500 s/div, 5000, peak", 2000000000000, "0.5"},
+      {"200 s/div, 2000, peak", 2000000000000, "0.5"}, {"200 s/div, 5000", 400000000000, "2.5"},
+      {"200 s/div, 5000, peak", 800000000000, "1.25"}, {"200 s/div, 10000, peak", 400000000000, "2.5"},
+      {"100 s/div, 5000, peak", 400000000000, "2.5"},  {"20 s/div, 5000, peak", 80000000000, "12.5"},
+      {"1000 s/div, 10000", 1000000000000, ""},       {"100 s/div, 5000", 200000000000, ""},
+  };
+  Mixed_Frame(*f);
+  f->Menu_CH_D1.Set_Checked(false);
+  f->Menu_CH_D2.Set_Checked(false);
+  for (const bool russian : {false, true}) {
+    Lang_Russian = russian;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.time_base) + (russian ? " ru" : " en"));
+      Acq_Frame_Info.Set_Sample_Period_Ps(c.period_ps);
+      Acq_Frame_Info.Set_Peak_Det_Frame(std::string(c.time_base).ends_with("peak") ? 1 : 0);
+      const Export_Result r = Export_To_File(*f, "sr", Path("slow.sr"));
+      if (!*c.rate) {
+        ASSERT_EQ(r.status, Export_Status::Ok) << r.message;
+        const auto keys = Metadata_Keys(Zip_Members(Read_File(Path("slow.sr"))).at("metadata"));
+        EXPECT_EQ(keys.at("samplerate"), std::to_string(1000000000000 / c.period_ps));
+        fs::remove(Path("slow.sr"));
+        continue;
+      }
+      EXPECT_EQ(r.status, Export_Status::Cannot_Encode);
+      EXPECT_FALSE(fs::exists(Path("slow.sr"))) << "never a wrong rate";
+      std::string rate = c.rate;
+      if (Decimal_Separator() != '.') rate[rate.find('.')] = Decimal_Separator();
+      EXPECT_NE(r.message.find(" " + rate + (russian ? " Гц" : " Hz")), std::string::npos) << r.message;
+      for (const char* holds : {"VCD", russian ? "текст" : "Text"})
+        EXPECT_NE(r.message.find(holds), std::string::npos) << r.message;
+      EXPECT_EQ(Export_To_File(*f, "vcd", Path("slow.vcd")).status, Export_Status::Ok);
+    }
+  }
+}
+
 // ---- VCD -----------------------------------------------------------------------------------------
 
 TEST_F(Export_Formats, TheVcdTimescaleIsTheCoarsestUnitThatDividesThePeriod) {

@@ -14,6 +14,7 @@
 #include "platform/numbers.h"
 #include "window_state/busy.h"
 #include "window_state/settings_globals.h"
+#include "support/dated_name.h"
 
 namespace {
 
@@ -90,12 +91,30 @@ TEST_F(Exports, TheImageCommandWritesABitmapFileForABmpNameAndPngOtherwise) {
     EXPECT_EQ(bottom_left, f->Back_Buffer.Row(29)[0]) << "bottom row first, blue in the low byte";
   }
   EXPECT_EQ(ui.file_dialogs[0].title, "Save Image");
-  EXPECT_EQ(ui.file_dialogs[0].file_name, "*.png");
+  EXPECT_PRED3(Is_Dated_Name, ui.file_dialogs[0].file_name, "scope", ".png");
   EXPECT_EQ(Last_Dir, dir.path.string() + "/");
   ui.Expect_File(Path("no/folder/x.png"));
   ui.Expect_Box("Save Image", "\r\nCan't open file for writing.");
   f->Menu_Image.User_Click();
   EXPECT_FALSE(Single_Instance_Event.Is_Set());
+
+  // The name proposed says what is on show; a data file on show gives its own name.
+  const struct {
+    ctl::Menu_Item TMFrm::*mode;
+    const char* stem;
+  } modes[] = {{&TMFrm::Menu_FFT_A1, "spectrum"}, {&TMFrm::Menu_NA, "network"}, {&TMFrm::Menu_AA, "antenna"}};
+  for (const auto& m : modes) {
+    (f->*m.mode).Set_Checked(true);
+    ui.Expect_File("");
+    f->Menu_Image.User_Click();
+    EXPECT_PRED3(Is_Dated_Name, ui.file_dialogs.back().file_name, m.stem, ".png");
+    (f->*m.mode).Set_Checked(false);
+  }
+  File_View = 1;
+  Data_File_Name = "run.2.kvd";
+  ui.Expect_File("");
+  f->Menu_Image.User_Click();
+  EXPECT_EQ(ui.file_dialogs.back().file_name, "run.2.png");
 }
 
 // ---- text table --------------------------------------------------------------------------------

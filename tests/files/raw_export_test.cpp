@@ -13,6 +13,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/global.h"
 #include "files/settings_fixture.h"
+#include "support/dated_name.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(Raw_Export, TheMenuWritesBothFilesAndAScriptGetsTheVoltsBack) {
   ui.Expect_File(bin);
   f->Menu_EBin_A1.User_Click();
   EXPECT_EQ(ui.file_dialogs[0].title, "Save Row Binary (CH A1)");
-  EXPECT_EQ(ui.file_dialogs[0].file_name, "*.bin");
+  EXPECT_PRED3(Is_Dated_Name, ui.file_dialogs[0].file_name, "scope", ".bin");
 
   const std::string text = Read_File(Path("trace.txt"));
   const double step = Volts_Per_Step(text);

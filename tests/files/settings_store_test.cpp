@@ -31,6 +31,7 @@
 #include "window_state/colors.h"
 #include "window_state/settings_globals.h"
 #include "test_paths.h"
+#include "support/dated_name.h"
 
 namespace fs = std::filesystem;
 
@@ -627,12 +628,12 @@ TEST_F(Settings_Test, SaveSettingsAsProposesTheDataFileName) {
   EXPECT_TRUE(s.Value_Exists("System", "Korvix_KVS_FILE"));
   EXPECT_FALSE(Single_Instance_Event.Is_Set());
 
-  // Without a data file on show "*.kvs" is proposed; cancelling changes nothing.
+  // Without a data file on show a dated name is proposed; cancelling changes nothing.
   File_View = 0;
   Last_Dir = "/unchanged/";
   ui.Expect_File("");
   f->Menu_Save_Settings_As.User_Click();
-  EXPECT_EQ(ui.file_dialogs.back().file_name, "*.kvs");
+  EXPECT_PRED3(Is_Dated_Name, ui.file_dialogs.back().file_name, "scope", ".kvs");
   EXPECT_EQ(Last_Dir, "/unchanged/");
 
   // The open dialog, in Russian.
@@ -683,7 +684,7 @@ class Any_Box_Ui : public ui::Services {
   bool Wait_Until(const std::function<bool()>&, const std::function<bool()>&) override {
     return false;
   }
-  bool Open_Document(const std::string&) override { return false; }
+  bool Open_Document(const std::string&, std::function<void()>) override { return false; }
   void Raise_Main_Window() override {}
   int boxes = 0;
 };

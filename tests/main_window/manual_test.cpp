@@ -75,7 +75,7 @@ class Accepting_Ui : public ui::Services {
   bool Choose_Color(int32_t&) override { return false; }
   void Popup(ctl::Popup_Menu&, int, int) override {}
   bool Wait_Until(const std::function<bool()>&, const std::function<bool()>&) override { return false; }
-  bool Open_Document(const std::string&) override { return false; }
+  bool Open_Document(const std::string&, std::function<void()>) override { return false; }
   void Raise_Main_Window() override {}
 };
 

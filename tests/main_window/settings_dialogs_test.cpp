@@ -539,16 +539,19 @@ TEST_F(Settings_Dialogs, HelpWithoutAManualSaysWhereItIsMissing) {
   EXPECT_TRUE(ui.documents.empty());
 }
 
-// A manual that is there but that no program opens (no xdg-utils): the box says so, with the
-// manual's path, and not that the file is broken.
+// A manual that is there but that no program opens: the box says so, with the manual's path, and
+// not that the file is broken; whether the desktop has no opener at all (no xdg-utils) or its
+// opener starts and then finds no viewer for the type.
 TEST_F(Settings_Dialogs, HelpWithoutAProgramToOpenTheManualSaysSo) {
   const std::filesystem::path root = dir.path / "viewerless";
   std::filesystem::create_directories(root / "bin");
   std::ofstream(root / "bin/korvix.pdf") << "%PDF-1.4\n";
   Init_Program_Info(1, std::array{const_cast<char*>((root / "bin/korvix").c_str())}.data());
   WIN_DT = 33;
-  ui.documents_open = false;
+  for (const bool no_opener : {true, false})
   for (const bool russian : {false, true}) {
+    ui.documents_open = !no_opener;
+    ui.viewer_fails = !no_opener;
     Lang_Russian = russian;
     const std::string text =
         (root / "bin/korvix.pdf").string() +
@@ -559,7 +562,7 @@ TEST_F(Settings_Dialogs, HelpWithoutAProgramToOpenTheManualSaysSo) {
     ASSERT_FALSE(ui.boxes.empty());
     EXPECT_EQ(ui.boxes.back().text, text);
   }
-  EXPECT_EQ(ui.documents.size(), 2u);
+  EXPECT_EQ(ui.documents.size(), 4u);
 }
 
 TEST_F(Settings_Dialogs, EachDialogOpensFromItsMenuItemAndShortcut) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -103,6 +104,44 @@ TEST_F(Program_Files, AFolderThatCannotTakeAFileSendsThemToTheConfigFolderAndThe
   Scoped_Env ini("KORVIX_INI", (folder_ / "elsewhere.ini").c_str());
   EXPECT_EQ(Ini_Path(), (folder_ / "elsewhere.ini").string());
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+// The file dialogs of an installed program start in the user's documents folder (the XDG user
+// directories' name for it, else home), never in the install's folders; a program of a build
+// tree or a folder of its own starts them beside itself.
+TEST_F(Program_Files, TheFirstDialogFolderOfAnInstalledProgramIsTheUsersDocuments) {
+  const std::string home = (folder_ / "home").string();
+  const std::string config = home + "/.config";
+  const std::string docs = home + "/Dokumente";
+  fs::create_directories(config);
+  Scoped_Env home_env("HOME", home.c_str());
+  Scoped_Env xdg("XDG_CONFIG_HOME", nullptr);
+  const auto user_dirs = [&](const std::string& line) { std::ofstream(config + "/user-dirs.dirs") << line; };
+  const std::string own = (folder_ / "korvix-3.16").string();
+  fs::create_directories(own);
+  const struct {
+    const char* what;
+    std::string program, user_dirs;
+    bool docs_exist;
+    std::string expected;
+  } cases[] = {
+      {"installed, documents named and there", "/usr/bin/korvix",
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", true,
+       docs + "/"},
+      {"installed, an absolute name", "/usr/local/bin/korvix", "XDG_DOCUMENTS_DIR=\"" + docs + "\"\n", true, docs + "/"},
+      {"installed, the named folder missing", "/usr/bin/korvix", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", false,
+       home + "/"},
+      {"installed, no user directories", "/usr/bin/korvix", "", true, home + "/"},
+      {"a folder of its own", own + "/korvix", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", true, own + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    user_dirs(c.user_dirs);
+    if (c.docs_exist) fs::create_directories(docs);
+    else fs::remove_all(docs);
+    Start_As(c.program);
+    EXPECT_EQ(First_Dialog_Folder(), c.expected);
+  }
 }
 
 }  // namespace

@@ -523,6 +523,83 @@ TEST_F(Program, ExportOfABadDataFileFailsWithOneLineAndNoFile) {
   EXPECT_EQ(Files_In(dir_), (std::vector<std::string>{"bad.kvd", "shot.kvd", "shot.kvs"}));
 }
 
+// The export never writes over what it reads, by whatever name OUT leads there: the data file
+// itself (by its path, another spelling of it, a symbolic or a hard link) or its settings file.
+// One line names both paths; both files stay as they were.
+TEST_F(Program, TheExportNeverWritesOverItsInput) {
+  const std::string shot = Write_Shot(dir_);
+  const std::string settings = dir_ + "/shot.kvs";
+  const std::string data_bytes = Read_All(shot), settings_bytes = Read_All(settings);
+  fs::create_symlink(shot, dir_ + "/link.sr");
+  fs::create_symlink(settings, dir_ + "/settings-link.txt");
+  fs::create_hard_link(shot, dir_ + "/hard.vcd");
+  const struct {
+    const char* format;
+    std::string out;
+    const char* says;
+  } cases[] = {
+      {"sr", shot, "would write over the file it reads"},
+      {"vcd", dir_ + "/./shot.kvd", "would write over the file it reads"},
+      {"sr", dir_ + "/link.sr", "would write over the file it reads"},
+      {"vcd", dir_ + "/hard.vcd", "would write over the file it reads"},
+      {"txt", settings, "would write over the settings file of"},
+      {"txt", dir_ + "/settings-link.txt", "would write over the settings file of"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const Run_Result r = Run_Without_Display({"--export", c.format, c.out, shot});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.Err_Lines(), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.out), std::string::npos) << "names OUT: " << r.err;
+    EXPECT_NE(r.err.find(shot + "."), std::string::npos) << "names IN: " << r.err;
+    EXPECT_EQ(Read_All(shot), data_bytes);
+    EXPECT_EQ(Read_All(settings), settings_bytes);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/link.sr")) << "the link is left as it was";
+  // Beside them, in the same folder, the export writes.
+  EXPECT_EQ(Run_Without_Display({"--export", "sr", dir_ + "/shot.sr", shot}).status, 0);
+}
+
+// Anything the command line does not know ends the program at once with status 2, one line that
+// names the problem and --help, and no window: with no display, never a crash inside Qt.
+TEST_F(Program, AWrongCommandLineIsRefusedWithoutAWindow) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"-x"}, "unknown option \"-x\""},
+      {{"scan.kvd", "--bogus"}, "unknown option \"--bogus\""},
+      {{"--help", "extra"}, "\"extra\""},
+      {{"--version", "extra"}, "\"extra\""},
+      {{"scan.kvd", "--help"}, "--help cannot be combined"},
+      {{"a.kvd", "b.kvd"}, "one file at most"},
+      {{"--remote", "6123"}, "--remote=6123"},
+      {{"--remote=port"}, "port number"},
+      {{"--remote-address"}, "needs an address"},
+      {{"--remote", "--remote"}, "twice"},
+      {{"a.kvd", "--export", "sr", "o.sr", "i.kvd"}, "--export cannot be combined"},
+      {{"--export", "sr", "o.sr"}, "three arguments"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const Run_Result r = Run_Without_Display(c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    ASSERT_EQ(r.Err_Lines(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("korvix: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(Ini())) << "no window ran";
+
+  const Run_Result version = Run_Without_Display({"--version"});
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out.rfind("korvix 3.16\n", 0), 0u) << version.out;
+  EXPECT_EQ(version.err, "");
+}
+
 TEST_F(Program, HelpListsTheExportAndWrongArgumentsAreSaidInOneLine) {
   const Run_Result help = Run_Without_Display({"--help"});
   EXPECT_EQ(help.status, 0);

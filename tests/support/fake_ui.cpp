@@ -111,9 +111,11 @@ bool Ui::Wait_Until(const std::function<bool()>& done, const std::function<bool(
   return false;
 }
 
-bool Ui::Open_Document(const std::string& path) {
+bool Ui::Open_Document(const std::string& path, std::function<void()> on_failure) {
   documents.push_back(path);
-  return documents_open;
+  if (!documents_open) return false;
+  if (viewer_fails && on_failure) on_failure();
+  return true;
 }
 
 }  // namespace fake

@@ -41,7 +41,8 @@ class Ui : public ui::Services {
 
   std::vector<Box> boxes;                 // every box shown, in order
   std::vector<std::string> documents;     // every document opened (or tried)
-  bool documents_open = true;             // false: the desktop has no program to open them
+  bool documents_open = true;             // false: the desktop has no opener at all
+  bool viewer_fails = false;              // the opener starts, then fails: no viewer for the type
   std::vector<ui::File_Dialog> file_dialogs;  // every file dialog as it was set up
   int raised = 0;                         // Raise_Main_Window calls
   int popups = 0;
@@ -54,7 +55,7 @@ class Ui : public ui::Services {
   bool Choose_Color(int32_t& color) override;
   void Popup(ctl::Popup_Menu& menu, int x, int y) override;
   bool Wait_Until(const std::function<bool()>& done, const std::function<bool()>& cancel) override;
-  bool Open_Document(const std::string& path) override;
+  bool Open_Document(const std::string& path, std::function<void()> on_failure) override;
   void Raise_Main_Window() override { ++raised; }
 
  private:

@@ -131,18 +131,23 @@ std::string Help_File_Name() {
   return (Is_Folder(installed) ? installed : Program.folder) + Help_Manual_Name(false);
 }
 
-void Menu_Help_ContentsClick(TMFrm&) {
-  const std::string name = Help_File_Name();
+// The box that says the manual did not open: its path, and why.
+void Help_Failure_Box(const std::string& name, bool found) {
   const bool ru = Lang_Russian != 0;
-  const bool found = Is_Regular_File(name);
-  if (found && ui::Ui().Open_Document(name)) return;
-  // A manual that is there and does not open: the desktop has no program to open it with.
   const std::string reason =
       found ? (ru ? "\r\nНе найдена программа для открытия руководства: установите программу просмотра PDF и xdg-utils."
                   : "\r\nNo program to open the manual was found: install a PDF viewer and xdg-utils.")
             : (ru ? "\r\nФайл не найден." : "\r\nFile not found.");
   ui::Ui().Message_Box(ru ? "Открытие файла справки" : "Open Help File", name + reason,
                        ui::MB_OK | ui::MB_ICONSTOP);
+}
+
+void Menu_Help_ContentsClick(TMFrm&) {
+  const std::string name = Help_File_Name();
+  const bool found = Is_Regular_File(name);
+  // The desktop may start its opener and only then find no program for the manual.
+  if (found && ui::Ui().Open_Document(name, [name] { Help_Failure_Box(name, true); })) return;
+  Help_Failure_Box(name, found);
 }
 
 void Attach_Dialog_Openers(TMFrm& form) {

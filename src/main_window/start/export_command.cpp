@@ -1,7 +1,6 @@
 #include "main_window/start/export_command.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "acquisition/sc_thread.h"
 #include "files/export_entry.h"
@@ -9,12 +8,16 @@
 #include "main_window/layout/interface_setup.h"
 #include "main_window/start/korvix.h"
 #include "main_window/start/sc_main.h"
+#include "platform/language.h"
 #include "platform/numbers.h"
 #include "platform/program_info.h"
+#include "platform/safe_file.h"
 #include "platform/ui_services.h"
 #include "window_state/settings_globals.h"
 
 namespace {
+
+std::string Ru_En(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
 
 // Nobody to ask: every box is answered with the button that changes nothing, and the last
 // refusal (a stop box) is kept for the one line the command prints.
@@ -39,9 +42,21 @@ void Compose_Screen() {
   Sync_Gui_Update();
 }
 
+// Why OUT may not be written: it is IN itself, or the settings file beside IN; empty when it may.
+std::string Overwrite_Refusal(const Export_Command& c) {
+  if (Same_File(c.out, c.in))
+    return c.out + Ru_En("\r\nThe export would write over the file it reads, ",
+                             "\r\nЭкспорт записал бы поверх читаемого файла ") + c.in + ".";
+  if (Same_File(c.out, Settings_File_Of(c.in)))
+    return c.out + Ru_En("\r\nThe export would write over the settings file of ",
+                             "\r\nЭкспорт записал бы поверх файла настроек к ") + c.in + ".";
+  return {};
+}
+
 std::string Export_In_Window_State(const Export_Command& c, Export_Services& services) {
   TMFrm& form = *MFrm;
   Build_Window_Interface(form);
+  if (std::string refusal = Overwrite_Refusal(c); !refusal.empty()) return refusal;
   if (!Load_Data_File(form, c.in)) return services.refusal;
   if (c.format == "png") Compose_Screen();
   const Export_Result result = Export_To_File(form, c.format, c.out);
@@ -49,56 +64,6 @@ std::string Export_In_Window_State(const Export_Command& c, Export_Services& ser
 }
 
 }  // namespace
-
-Command_Line Read_Command_Line(int argc, char** argv) {
-  Command_Line c;
-  if (argc < 2) return c;
-  const char* first = argv[1];
-  if ((std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) && argc == 2) {
-    c.action = Command_Line_Action::Help;
-  } else if (std::strcmp(first, "--export") == 0) {
-    c.action = Command_Line_Action::Wrong;
-    if (argc != 5)
-      c.error = "--export needs three arguments: FORMAT OUT IN.kvd";
-    else if (const std::string format = Export_Format_Named(argv[2]); format.empty())
-      c.error = std::string("--export: unknown format \"") + argv[2] + "\" (formats: " + Export_Format_Names() + ")";
-    else
-      c = {Command_Line_Action::Export, {format, argv[3], argv[4]}, {}};
-  }
-  return c;
-}
-
-std::string Usage_Text(const std::string& program) {
-  return "Usage: " + program + " [--remote[=PORT]] [--remote-address=ADDRESS] [FILE]\n"
-         "       " + program + " --export FORMAT OUT IN.kvd\n"
-         "       " + program + " --help\n"
-         "\n"
-         "Without an option the window starts and opens FILE when given (.kvd data, .kvs settings,\n"
-         ".kvg generator program); a second start hands FILE to the running window.\n"
-         "\n"
-         "  --remote[=PORT]\n"
-         "      Turns remote control (SCPI over TCP, no authentication) on for this run, on\n"
-         "      127.0.0.1 and ::1 at PORT (default: the INI's Remote_Port, 5025; 0 lets the\n"
-         "      system pick one); the address is printed once it listens.\n"
-         "  --remote-address=ADDRESS\n"
-         "      Listens on ADDRESS (numeric IPv4 or IPv6) instead of the loopback addresses,\n"
-         "      and turns remote control on: only on a trusted network.\n"
-         "  --export FORMAT OUT IN.kvd\n"
-         "      Writes OUT from the saved data file IN.kvd (with the .kvs beside it) and exits,\n"
-         "      without a window or a display and never handing over to a running window.\n"
-         "      FORMAT is one of:\n"
-         "        sr   the shown channels as a sigrok session (PulseView, sigrok-cli)\n"
-         "        vcd  the shown channels as a Value Change Dump (GTKWave, PulseView, HDL tools)\n"
-         "        s1p  an antenna-analyser sweep as Touchstone S11 (RF and circuit tools)\n"
-         "        csv  an analyser sweep as CSV (spreadsheets, Python)\n"
-         "        txt  the shown channels as the text table\n"
-         "        png  the screen as the window shows the file\n"
-         "      Exit status 0 when OUT was written; 1, with one line on stderr, when the file\n"
-         "      could not be read, holds nothing for FORMAT, or OUT could not be written (no\n"
-         "      file is left at OUT then); 2 for wrong arguments.\n"
-         "  --help, -h\n"
-         "      Shows this text.\n";
-}
 
 int Run_Export_Command(const Export_Command& command) {
   Init_Number_Format();

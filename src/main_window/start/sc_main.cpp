@@ -61,7 +61,7 @@ TMFrm::TMFrm() {
   Wake_Event_Init(Thread_Wake_Event);
   Scope_Thread.Set_Waker([] { Wake_Event_Set(Thread_Wake_Event); });
   Set_Caption(Program.name);
-  Last_Dir = Program.folder;
+  Last_Dir = First_Dialog_Folder();
 
   Back_Buffer.Brush_Color = 0;
   Image_M.Source = [this] { return Back_Buffer.View(); };

@@ -23,6 +23,7 @@
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
 #include "main_window/dialogs/program_icon.h"
+#include "main_window/start/command_line.h"
 #include "main_window/start/export_command.h"
 #include "main_window/start/korvix.h"
 #include "platform/close_signals.h"
@@ -106,21 +107,6 @@ void On_Qt_Message(QtMsgType type, const QMessageLogContext& context, const QStr
     End_Without_Display();
 }
 
-// The command line's options (those of the remote control) taken out of Program.args, so that
-// what is left is a file to open; false when one is malformed (said on stderr). `remote` tells
-// whether one was given.
-bool Take_Program_Options(bool& remote) {
-  Remote_Options options;
-  std::string error;
-  if (!Take_Remote_Options(Program.args, options, error)) {
-    std::fprintf(stderr, "%s: %s\n", Program.name.c_str(), error.c_str());
-    return false;
-  }
-  Set_Remote_Command_Line(options);
-  remote = options.on;
-  return true;
-}
-
 // What a second start hands over: its arguments without the options.
 Hand_Over_Message Hand_Over_Of(char* program) {
   std::vector<const char*> argv{program};
@@ -149,15 +135,26 @@ int Export_Without_Display(const Export_Command& command, int argc, char** argv)
   return status;
 }
 
-// The command line's own work (--help, --export), done instead of the window: its exit status,
-// or nothing when the window is to start.
+bool remote_asked = false;  // the command line turned remote control on
+
+// The command line's own work (--help, --version, --export, a refusal), done instead of the window
+// and before anything of Qt: its exit status, or nothing when the window is to start (then
+// Program.args holds only the file to open, and the remote control has its options).
 std::optional<int> Run_Command_Line_Work(int argc, char** argv) {
-  const Command_Line line = Read_Command_Line(argc, argv);
-  if (line.action == Command_Line_Action::Window) return std::nullopt;
   Init_Program_Info(argc, argv);
+  const Command_Line line = Read_Command_Line(Program.args);
   switch (line.action) {
+    case Command_Line_Action::Window:
+      Program.args.clear();
+      if (!line.file.empty()) Program.args.push_back(line.file);
+      Set_Remote_Command_Line(line.remote);
+      remote_asked = line.remote.on;
+      return std::nullopt;
     case Command_Line_Action::Help:
       std::fputs(Usage_Text(Program.name).c_str(), stdout);
+      return 0;
+    case Command_Line_Action::Version:
+      std::fputs(Version_Output(Program.name).c_str(), stdout);
       return 0;
     case Command_Line_Action::Export:
       return Export_Without_Display(line.export_command, argc, argv);
@@ -174,9 +171,7 @@ int main(int argc, char** argv) {
   // First of all for the window: a SIGTERM, SIGHUP or Ctrl+C from now on takes the window's close
   // path once the window exists, instead of killing a program that is still starting.
   Install_Close_Signal_Handlers();
-  Init_Program_Info(argc, argv);
-  bool remote = false;
-  if (!Take_Program_Options(remote)) return 2;
+  const bool remote = remote_asked;
 
   Single_Instance instance;
   if (instance.Acquire(Program.path) == Instance_Role::Second) {

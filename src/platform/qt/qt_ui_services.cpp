@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,12 +14,12 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -207,9 +206,23 @@ bool Qt_Ui_Services::Wait_Until(const std::function<bool()>& done,
   }
 }
 
-bool Qt_Ui_Services::Open_Document(const std::string& path) {
+bool Qt_Ui_Services::Open_Document(const std::string& path, std::function<void()> on_failure) {
   if (!QFileInfo::exists(Q(path))) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path)));
+  // The desktop's opener fails with a status of its own when no program opens the type; it may
+  // also run as long as the viewer does, so it is watched, never waited for.
+  auto* opener = new QProcess(qApp);
+  opener->setProcessChannelMode(QProcess::ForwardedChannels);
+  QObject::connect(opener, &QProcess::finished, opener,
+                   [opener, on_failure = std::move(on_failure)](int status, QProcess::ExitStatus how) {
+                     opener->deleteLater();
+                     // An opener still running when the program ends is ended with it: no failure.
+                     if (QCoreApplication::closingDown()) return;
+                     if ((status != 0 || how != QProcess::NormalExit) && on_failure) on_failure();
+                   });
+  opener->start(QStringLiteral("xdg-open"), {Q(path)});
+  if (opener->waitForStarted()) return true;
+  delete opener;
+  return false;
 }
 
 void Qt_Ui_Services::Raise_Main_Window() {

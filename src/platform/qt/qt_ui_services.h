@@ -23,7 +23,8 @@ class Qt_Ui_Services : public ui::Services {
   void Popup(ctl::Popup_Menu& menu, int x, int y) override;
   bool Wait_Until(const std::function<bool()>& done,
                   const std::function<bool()>& cancel) override;
-  bool Open_Document(const std::string& path) override;
+  // Through xdg-open, whose exit status tells whether the desktop could open it.
+  bool Open_Document(const std::string& path, std::function<void()> on_failure) override;
   void Raise_Main_Window() override;
 
  private:
