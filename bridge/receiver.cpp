@@ -13,13 +13,16 @@ using namespace std::chrono_literals;
 // timer sends only while no full packet went out for that long, or when it is full: a steady
 // stream fills whole transfers. So each holds what the link brings in about Fill_Seconds at the
 // rate the last ones showed, and its first byte waits no longer than that. The transfers
-// behind hold what comes while this thread waits to be scheduled: never less than Cushion at
-// the line's rate, all of them together (bridge/README.md), whatever the rate just before (an
+// behind hold what comes while this thread waits to be scheduled: never less than Cushion_Seconds
+// at the line's rate, all of them together (bridge/README.md), whatever the rate just before (an
 // idle link shows none), and a quarter of a second at a steady rate.
 constexpr size_t Transfers = 64;
 constexpr size_t Max_Transfer = 4096;
 constexpr double Fill_Seconds = 0.004;
+// No transfer holds less than this much of the line, so that all of them hold the cushion.
+constexpr double Min_Transfer_Seconds = 0.0016;
 constexpr double Cushion_Seconds = 0.1;
+static_assert(Transfers * Min_Transfer_Seconds >= Cushion_Seconds);
 constexpr auto Rate_Window = 20ms;
 // Bytes held before the transfers stop: the chip's buffer then fills and, under flow control,
 // holds the instrument back; without it, the chip reports the overrun. Nothing is dropped here.
@@ -181,11 +184,11 @@ void Receiver::Note_Line_Status(uint8_t bits) {
   if ((began & Line_Overrun) && overruns_ < 0xFFFF) ++overruns_;
 }
 
-// Whole packets for Fill_Seconds at the rate measured, and never fewer than the cushion's share
+// Whole packets for Fill_Seconds at the rate measured, and never fewer than Min_Transfer_Seconds
 // at the line's rate: at least one, at most Max_Transfer bytes.
 int Receiver::Transfer_Size() const {
   const auto payload = static_cast<double>(packet_ - 2);
-  const double want = std::max(rate_ * Fill_Seconds, line_rate_ * Cushion_Seconds / Transfers);
+  const double want = std::max(rate_ * Fill_Seconds, line_rate_ * Min_Transfer_Seconds);
   const auto packets = static_cast<size_t>(std::ceil(want / payload));
   return static_cast<int>(std::clamp<size_t>(packets, 1, std::max<size_t>(1, Max_Transfer / packet_)) * packet_);
 }

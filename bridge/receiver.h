@@ -49,8 +49,8 @@ class Receiver {
   // over several packets is one overrun. False before the first packet.
   bool Take_Status(uint32_t* status);
 
-  // The line's rate in bytes a second (the baud rate over ten bits a character): the transfers
-  // are never smaller than what holds a share of a tenth of a second of it.
+  // The line's rate in bytes a second (the baud rate over ten bits a character): no transfer is
+  // smaller than 1.6 ms of it, so that all of them hold a tenth of a second.
   void Set_Line_Rate(double bytes_per_second);
 
  private:

@@ -148,20 +148,23 @@ TEST_F(Faults, TransfersInFlightHoldATenthOfASecondEvenAfterIdle) {
   EXPECT_EQ(bus.Record(id).rx_lost, 0u) << "the reader held off 30 ms after an idle second";
   EXPECT_EQ(First_Out_Of_Order(received, 0), received.size());
 
-  // Again, with the reader held off until the chip loses a byte. A long latency timer keeps the
-  // idle chip from ending transfers with status packets meanwhile, so all are waiting.
+  // Again, with the reader held off until the chip loses a byte. After the idle second (every
+  // transfer ended by a status packet and started again), a long latency timer keeps the chip
+  // from ending more with status packets before the stream comes, so all are waiting.
   source->Hold(true);
-  ASSERT_EQ(Usb_FT_SetLatencyTimer(Usb_Handle, 255), FT_OK);
   ASSERT_TRUE(Wait_Until([&] {
     Read_Into(received);
-    return bus.Record(id).bytes_in == source->Taken() && Queued() == 0;
+    const chip::Chip_Record r = bus.Record(id);
+    return r.bytes_in + r.rx_lost == source->Taken() && Queued() == 0;
   }));
   std::this_thread::sleep_for(1s);
-  const uint64_t before = bus.Record(id).bytes_in;
+  ASSERT_EQ(Usb_FT_SetLatencyTimer(Usb_Handle, 255), FT_OK);
+  std::this_thread::sleep_for(50ms);  // the last ones started again
+  const chip::Chip_Record before = bus.Record(id);
   bus.Hold_Reader(id, Hang_Limit);
   source->Hold(false);
-  ASSERT_TRUE(Wait_Until([&] { return bus.Record(id).rx_lost > 0; }));
-  const uint64_t held = bus.Record(id).bytes_in - before;
+  ASSERT_TRUE(Wait_Until([&] { return bus.Record(id).rx_lost > before.rx_lost; }));
+  const uint64_t held = bus.Record(id).bytes_in - before.bytes_in;
   bus.Hold_Reader(id, 0s);
   source->Hold(true);
   EXPECT_GE(held, Tenth_Of_A_Second) << "what the transfers in flight took while the reader was away";
