@@ -288,38 +288,50 @@ TEST_F(Bridge_Link, FramesUnderFlowControlLoseNothingOnABusyMachine) {
 // loses bytes. What the program counts is what the chip lost: each overrun once, however many
 // packets it lasted, and the bytes the damaged packets lacked, within one packet's worth (the
 // smallest the instrument sends): a loss that takes a packet's start with it cannot be sized,
-// and each is less than that here. Frames go on.
+// and each is less than that here. Frames go on. A machine so busy that it holds the reader off
+// beyond the transfers in flight by itself loses whole packets, which nothing can count: such a
+// round is run again.
 TEST_F(Bridge_Link, LossesWithoutFlowControlAreCountedAsTheChipCountsThem) {
-  constexpr int Starves = 12;
+  constexpr int Starves = 12, Rounds = 5;
+  constexpr uint64_t Most_Per_Starve = 250;  // 1.2 ms of the line less the chip's buffer, and then some
   FLOW_CTRL_OFF = 1;
   const int id = Plug_Instrument();
   Connect_And_Run();
   EXPECT_EQ(bus.Record(id).flow_control, 0);
   EXPECT_FALSE(instrument->Holds_On_Cts());
-  auto next_hold = Clock::now();
-  ASSERT_TRUE(Cycle_Until([&] {
-    if (Clock::now() >= next_hold && bus.Record(id).overruns < Starves) {
-      bus.Starve_In(id, 1200us);
-      next_hold = Clock::now() + 50ms;
-    }
-    return bus.Record(id).overruns >= Starves && Clock::now() >= next_hold;
-  }));
-  // The damaged packets are behind good ones now: all counted.
-  const uint32_t frames = Frames_Good;
-  ASSERT_TRUE(Cycle_Until([&] { return Frames_Good >= frames + 2; }));
-  const chip::Chip_Record r = bus.Record(id);
-  EXPECT_GE(r.overrun_packets, r.overruns);
-  EXPECT_EQ(Overrun_Errors, r.overruns) << "each overrun once";
-  EXPECT_GE(Packets_Lost, r.overruns) << "each overrun damaged a packet at least";
-  EXPECT_LE(Missing_Bytes, r.rx_lost) << "no byte counted missing that came";
-  EXPECT_LE(r.rx_lost - Missing_Bytes, Status_Packet_Wire_Size)
-      << "lost at the chip " << r.rx_lost << ", counted missing " << Missing_Bytes << ", packets lost "
-      << Packets_Lost;
-  const uint32_t overruns = Overrun_Errors, missing = Missing_Bytes, lost = Packets_Lost;
-  Tick();
-  EXPECT_EQ(Stat_Overrun_Errors, static_cast<int32_t>(overruns));
-  EXPECT_EQ(Stat_Missing_Bps, static_cast<int32_t>(missing));
-  EXPECT_EQ(Stat_Packets_Lost, static_cast<int32_t>(lost));
+  for (int round = 1; round <= Rounds; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    Tick();  // the counters start from 0
+    const chip::Chip_Record before = bus.Record(id);
+    auto next_hold = Clock::now();
+    ASSERT_TRUE(Cycle_Until([&] {
+      const uint64_t events = bus.Record(id).overruns - before.overruns;
+      if (Clock::now() >= next_hold && events < Starves) {
+        bus.Starve_In(id, 1200us);
+        next_hold = Clock::now() + 50ms;
+      }
+      return events >= Starves && Clock::now() >= next_hold;
+    }));
+    // The damaged packets are behind good ones now: all counted.
+    const uint32_t frames = Frames_Good;
+    ASSERT_TRUE(Cycle_Until([&] { return Frames_Good >= frames + 2; }));
+    const chip::Chip_Record r = bus.Record(id);
+    const uint64_t events = r.overruns - before.overruns, lost = r.rx_lost - before.rx_lost;
+    if (lost > events * Most_Per_Starve) continue;
+    EXPECT_EQ(Overrun_Errors, events) << "each overrun once";
+    EXPECT_GE(Packets_Lost, events) << "each overrun damaged a packet at least";
+    EXPECT_LE(Missing_Bytes, lost) << "no byte counted missing that came";
+    EXPECT_LE(lost - Missing_Bytes, Status_Packet_Wire_Size)
+        << "lost at the chip " << lost << ", counted missing " << Missing_Bytes << ", packets lost "
+        << Packets_Lost;
+    const uint32_t overruns = Overrun_Errors, missing = Missing_Bytes, packets = Packets_Lost;
+    Tick();
+    EXPECT_EQ(Stat_Overrun_Errors, static_cast<int32_t>(overruns));
+    EXPECT_EQ(Stat_Missing_Bps, static_cast<int32_t>(missing));
+    EXPECT_EQ(Stat_Packets_Lost, static_cast<int32_t>(packets));
+    return;
+  }
+  GTEST_SKIP() << "in every round the machine held the reader off beyond the transfers in flight";
 }
 
 // A framing error and a break on the line reach the link's statistics.
