@@ -256,15 +256,25 @@ TEST_F(Faults, ALineErrorRepeatedUntilTheNextCharacterIsReportedOnce) {
   };
   line_status();
   bus.Line_Error(id, chip::Line_Framing);
-  ULONG seen = 0;
   int reports = 0;
-  ASSERT_TRUE(Wait_Until([&] {
+  const auto look = [&] {
     const ULONG now = line_status();
-    seen |= now;
+    EXPECT_EQ(now & ~0x08ul, 0u);
     reports += (now & 0x08) != 0;
-    return bus.Record(id).error_packets >= 20;
-  })) << "the idle line's status packets repeat the error";
-  EXPECT_EQ(seen & 0xFF, 0x08u);
+  };
+  ASSERT_TRUE(Wait_Until([&] {
+    look();
+    return reports > 0;
+  }));
+  // Many packets later (the transfers that carried them all back), the idle line's status
+  // packets having repeated the error all along, it was reported once.
+  const uint64_t packets = bus.Record(id).in_packets;
+  ASSERT_TRUE(Wait_Until([&] {
+    look();
+    return bus.Record(id).in_packets >= packets + 200;
+  }));
+  look();
+  EXPECT_GE(bus.Record(id).error_packets, 100u) << "the chip repeated it";
   EXPECT_EQ(reports, 1);
 }
 
