@@ -193,8 +193,12 @@ EXPORT FT_STATUS lin_FT_GetQueueStatus(FT_HANDLE h, DWORD* rx_bytes) {
 
 EXPORT FT_STATUS lin_FT_ResetDevice(FT_HANDLE h) { return Control(h, ftdi_usb_reset); }
 
+// The receiver sizes its transfers by the line's rate: ten bits a character.
 EXPORT FT_STATUS lin_FT_SetBaudRate(FT_HANDLE h, ULONG baud) {
-  return Control(h, [baud](ftdi_context* ctx) { return ftdi_set_baudrate(ctx, static_cast<int>(baud)); });
+  const FT_STATUS s =
+      Control(h, [baud](ftdi_context* ctx) { return ftdi_set_baudrate(ctx, static_cast<int>(baud)); });
+  if (s == FT_OK) As_Device(h)->rx->Set_Line_Rate(baud / 10.0);
+  return s;
 }
 
 // The D2XX codes of word length, stop bits and parity are libftdi1's.
@@ -224,7 +228,8 @@ EXPORT FT_STATUS lin_FT_SetRts(FT_HANDLE h) {
 }
 
 // The modem status as the latest packet had it, with the line-status errors (second byte) that
-// packets reported since the last call; before the first packet, asked of the chip.
+// began since the last call and, in the high 16 bits, the number of overruns that began since
+// then (receiver.h); before the first packet, asked of the chip.
 EXPORT FT_STATUS lin_FT_GetModemStatus(FT_HANDLE h, ULONG* modem_status) {
   if (!h || !modem_status) return h ? FT_INVALID_PARAMETER : FT_INVALID_HANDLE;
   Device* dev = As_Device(h);

@@ -12,12 +12,17 @@ using namespace std::chrono_literals;
 // Transfers in flight. A transfer ends with the chip's first short packet, which its latency
 // timer sends only while no full packet went out for that long, or when it is full: a steady
 // stream fills whole transfers. So each holds what the link brings in about Fill_Seconds at the
-// rate the last ones showed (one packet to Max_Transfer bytes), and its first byte waits no
-// longer than that. The transfers behind hold what comes while this thread waits to be
-// scheduled: at least 64 packets, and a quarter of a second at a steady rate.
+// rate the last ones showed, and its first byte waits no longer than that. The transfers
+// behind hold what comes while this thread waits to be scheduled: never less than Cushion_Seconds
+// at the line's rate, all of them together (bridge/README.md), whatever the rate just before (an
+// idle link shows none), and a quarter of a second at a steady rate.
 constexpr size_t Transfers = 64;
 constexpr size_t Max_Transfer = 4096;
 constexpr double Fill_Seconds = 0.004;
+// No transfer holds less than this much of the line, so that all of them hold the cushion.
+constexpr double Min_Transfer_Seconds = 0.0016;
+constexpr double Cushion_Seconds = 0.1;
+static_assert(Transfers * Min_Transfer_Seconds >= Cushion_Seconds);
 constexpr auto Rate_Window = 20ms;
 // Bytes held before the transfers stop: the chip's buffer then fills and, under flow control,
 // holds the instrument back; without it, the chip reports the overrun. Nothing is dropped here.
@@ -28,6 +33,7 @@ constexpr auto Idle_Wait = 50ms;
 constexpr const char* Thread_Name = "lin_ftd2xx rx";
 constexpr uint8_t Modem_Lines = 0xF0;  // CTS, DSR, RI, DCD
 constexpr uint8_t Line_Errors = 0x1E;  // overrun, parity, framing, break
+constexpr uint8_t Line_Overrun = 0x02;
 
 }  // namespace
 
@@ -133,7 +139,7 @@ void Receiver::Take(const Slot& s) {
     const uint8_t* p = s.buffer.data() + at;
     const uint8_t* end = p + std::min(packet_, length - at);
     modem_ = p[0] & Modem_Lines;
-    line_errors_ |= p[1] & Line_Errors;
+    Note_Line_Status(p[1] & Line_Errors);
     status_seen_ = true;
     payload += static_cast<size_t>(end - p - 2);
     // What came before a purge is dropped with the rest.
@@ -170,10 +176,20 @@ void Receiver::Measure_Rate(size_t payload) {
   window_bytes_ = 0;
 }
 
-// Whole packets for Fill_Seconds at the rate measured: at least one, at most Max_Transfer bytes.
+// An error begins where a packet has its bit and the one before had not.
+void Receiver::Note_Line_Status(uint8_t bits) {
+  const uint8_t began = bits & ~line_bits_;
+  line_bits_ = bits;
+  line_errors_ |= began;
+  if ((began & Line_Overrun) && overruns_ < 0xFFFF) ++overruns_;
+}
+
+// Whole packets for Fill_Seconds at the rate measured, and never fewer than Min_Transfer_Seconds
+// at the line's rate: at least one, at most Max_Transfer bytes.
 int Receiver::Transfer_Size() const {
-  const size_t payload = packet_ - 2;
-  const auto packets = static_cast<size_t>(std::ceil(rate_ * Fill_Seconds / static_cast<double>(payload)));
+  const auto payload = static_cast<double>(packet_ - 2);
+  const double want = std::max(rate_ * Fill_Seconds, line_rate_ * Min_Transfer_Seconds);
+  const auto packets = static_cast<size_t>(std::ceil(want / payload));
   return static_cast<int>(std::clamp<size_t>(packets, 1, std::max<size_t>(1, Max_Transfer / packet_)) * packet_);
 }
 
@@ -267,7 +283,13 @@ int Receiver::Purge(const std::function<int()>& flush_chip) {
 bool Receiver::Take_Status(uint32_t* status) {
   std::lock_guard lock(m_);
   if (!status_seen_) return false;
-  *status = modem_ | static_cast<uint32_t>(line_errors_) << 8;
+  *status = modem_ | static_cast<uint32_t>(line_errors_) << 8 | overruns_ << 16;
   line_errors_ = 0;
+  overruns_ = 0;
   return true;
+}
+
+void Receiver::Set_Line_Rate(double bytes_per_second) {
+  std::lock_guard lock(m_);
+  line_rate_ = bytes_per_second;
 }

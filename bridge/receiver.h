@@ -41,10 +41,17 @@ class Receiver {
   // `flush_chip`'s result.
   int Purge(const std::function<int()>& flush_chip);
 
-  // The modem status of the latest packet (low byte: CTS 0x10, DSR 0x20, RI 0x40, DCD 0x80)
-  // and, in the second byte, the line-status errors any packet reported since the last call
-  // (overrun 0x02, parity 0x04, framing 0x08, break 0x10). False before the first packet.
+  // The modem status of the latest packet (low byte: CTS 0x10, DSR 0x20, RI 0x40, DCD 0x80);
+  // in the second byte the line-status errors (overrun 0x02, parity 0x04, framing 0x08, break
+  // 0x10) that began since the last call; in the high 16 bits how many overruns began since
+  // then (at most 0xFFFF). An error begins in a packet that has its bit after one that had not:
+  // the chip repeats the bits in every packet until the next character, and a loss that lasts
+  // over several packets is one overrun. False before the first packet.
   bool Take_Status(uint32_t* status);
+
+  // The line's rate in bytes a second (the baud rate over ten bits a character): no transfer is
+  // smaller than 1.6 ms of it, so that all of them hold a tenth of a second.
+  void Set_Line_Rate(double bytes_per_second);
 
  private:
   struct Slot {
@@ -65,6 +72,7 @@ class Receiver {
   bool May_Run() const { return !stop_ && !stopped_ && !purging_ && !gone_ && !trouble_; }
   bool Room_For_More() const;
   void Measure_Rate(size_t payload);
+  void Note_Line_Status(uint8_t bits);
   int Transfer_Size() const;
   void Wake();
   void Wait_Idle(std::unique_lock<std::mutex>& lock);
@@ -86,9 +94,13 @@ class Receiver {
   bool gone_ = false;
   int failures_ = 0;      // rounds that failed in a row
   double rate_ = 0;  // bytes a second the link brought lately
+  double line_rate_ = 0;  // bytes a second the line carries at most
   std::chrono::steady_clock::time_point window_start_{};
   size_t window_bytes_ = 0;
   bool status_seen_ = false;
-  uint8_t modem_ = 0, line_errors_ = 0;
+  uint8_t modem_ = 0;
+  uint8_t line_bits_ = 0;    // the line-status errors of the latest packet
+  uint8_t line_errors_ = 0;  // errors that began since the last Take_Status
+  uint32_t overruns_ = 0;    // overruns that began since then
   std::thread thread_;
 };

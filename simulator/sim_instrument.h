@@ -55,6 +55,8 @@ class Instrument {
   void Purge_Rx();
   void Reset_Port();
   bool Cts() const { return !options_.no_cts; }
+  // The FPGA holds a configuration (loaded or started): its pins are driven.
+  bool Configured() const { return fpga_ == Fpga::Loaded || fpga_ == Fpga::Running; }
   // The faults switched on or off while the instrument runs.
   void Set_Faults(const Faults& f) { Apply_Faults(options_, f); }
   // The instrument runs and the host has read its first packet (the start report).

@@ -24,6 +24,9 @@ constexpr uint32_t Chain_Limit = 0x7FFFFFFF;
 
 // CRC bytes after the status payload or the trailer.
 constexpr size_t Crc_Size = 2;
+// A packet's body after its start byte, without the analog and digital parts: the type byte,
+// the status payload or the trailer, the CRC.
+constexpr size_t Least_Body = 1 + Trailer_Size + Crc_Size;
 static_assert(Status_Payload_Size == Trailer_Size, "the status payload and the trailer share a path");
 
 }  // namespace
@@ -45,6 +48,7 @@ void Rx_Parser::Begin_Body(uint8_t type, size_t record_length) {
   const Frame_Sizes sizes = Data_Frame_Sizes(type, record_length);
   analog_len_ = sizes.analog;
   digital_len_ = sizes.digital;
+  expected_ += analog_len_ + digital_len_;
   if (analog_len_ > Analog_Capacity || digital_len_ > Digital_Capacity) {
     // More than the buffers hold: the frame's bytes are passed over and counted as lost.
     oversize_left_ = analog_len_ + digital_len_ + Trailer_Size + Crc_Size;
@@ -97,6 +101,7 @@ void Rx_Parser::End_Packet(Rx_Sink& sink, Rx_Counts& counts) {
   chain_held_ = preamble_count_;
   if (crc_ != 0) {
     ++counts.crc_errors;
+    ++counts.packets_lost;
     counts.lost_bytes += since_start_;
     return;
   }
@@ -130,9 +135,16 @@ void Rx_Parser::Feed(const uint8_t* data, size_t n, size_t record_length, Rx_Sin
     if (start) {
       // The new packet's preamble, less what a finished packet holds of it, and its start byte.
       const uint64_t new_packet = uint64_t{preamble_count_} - chain_held_ + 1;
-      if (in_packet && since_start_ > new_packet)
-        counts.lost_bytes += static_cast<uint32_t>(since_start_ - new_packet);
+      if (in_packet) {
+        const uint64_t got = since_start_ > new_packet ? since_start_ - new_packet : 0;
+        counts.lost_bytes += static_cast<uint32_t>(got);
+        // What it lacked never came: the sender begins a packet only after the last one ended.
+        if (expected_ > got) counts.missing_bytes += static_cast<uint32_t>(expected_ - got);
+        ++counts.packets_lost;
+      }
       since_start_ = static_cast<uint32_t>(new_packet);
+      expected_ = new_packet + Least_Body;
+      stray_ = false;
     }
     // The preamble chain runs on every byte, inside packets too. Outside a packet, the bytes
     // of a chain that breaks are lost, except those a finished packet holds.
@@ -142,7 +154,11 @@ void Rx_Parser::Feed(const uint8_t* data, size_t n, size_t record_length, Rx_Sin
       preamble_count_ = 1;
       chain_held_ = 0;
     } else {
-      if (!start && !in_packet) counts.lost_bytes += preamble_count_ - chain_held_ + 1;
+      if (!start && !in_packet) {
+        counts.lost_bytes += preamble_count_ - chain_held_ + 1;
+        if (!stray_) ++counts.packets_lost;  // the rest of a packet whose start never came
+        stray_ = true;
+      }
       preamble_count_ = 0;
       chain_held_ = 0;
     }

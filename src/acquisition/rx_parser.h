@@ -24,6 +24,12 @@ struct Rx_Counts {
   uint32_t frames_good = 0;  // data frames the sink accepted
   uint32_t crc_errors = 0;   // packets of either kind with a bad CRC
   uint32_t lost_bytes = 0;   // bytes that belong to no good packet
+  // Bytes that never came: what a packet cut short by the next one lacked of its length (the
+  // bytes of a packet that vanished whole cannot be told).
+  uint32_t missing_bytes = 0;
+  // Packets that did not arrive whole: cut short, with a bad CRC, or whose start never came
+  // (a stretch of bytes outside any packet, counted once).
+  uint32_t packets_lost = 0;
 };
 
 class Rx_Sink {
@@ -96,6 +102,10 @@ class Rx_Parser {
   uint8_t previous_ = 0;
   uint32_t since_start_ = 0;  // bytes since the current packet's preamble began
   uint32_t chain_held_ = 0;   // bytes of the current preamble chain inside a finished packet
+  // The current packet's length on the wire, from its preamble on: the least any packet has
+  // until its type byte tells.
+  size_t expected_ = 0;
+  bool stray_ = false;        // bytes outside packets since the last packet began
 
   std::array<uint8_t, Status_Payload_Size> status_{};
   std::unique_ptr<Frame_Buffers> receiving_, accepted_;

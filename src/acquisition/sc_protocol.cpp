@@ -30,13 +30,14 @@ std::atomic<int32_t> FPGA_Load_Percent, Watchdog_Seconds;
 std::atomic<uint8_t> Spinner_Status_Tick, Spinner_Frame_Tick, Zero_Clbr_Frame_Tick, Paint_Frame_Tick;
 std::array<int32_t, AWG_Table_Size> AWG_Table{};
 
-std::atomic<uint32_t> Bytes_Read, Max_Queue, Status_Count, Frames_Good, Frames_Skipped, Crc_Errors, Lost_Bytes;
+std::atomic<uint32_t> Bytes_Read, Max_Queue, Status_Count, Frames_Good, Frames_Skipped, Crc_Errors, Lost_Bytes,
+    Missing_Bytes, Packets_Lost;
 std::atomic<uint32_t> Overrun_Errors, Framing_Errors, Line_Breaks;
 std::atomic<uint32_t> Settings_Sent, Ack_Missing;
 std::atomic<uint32_t> Settings_Requests_Taken, Settings_Requests_Ended, Settings_Requests_Acked;
 std::atomic<int32_t> Stat_Displayed_Wps, Stat_Skipped_Wps, Stat_Received_Wps, Stat_Extra_Pps, Stat_Crc_Errors,
     Stat_Leakage_Bps, Stat_Driver_Bps, Stat_Driver_Buf_Max, Stat_Overrun_Errors, Stat_Framing_Errors,
-    Stat_Line_Breaks;
+    Stat_Line_Breaks, Stat_Missing_Bps, Stat_Packets_Lost;
 
 namespace {
 
@@ -197,15 +198,19 @@ void Show_Accepted_Frame() {
   Fade_Restart = 1;
 }
 
-// The errors the chip's UART reported since the last look (the driver keeps them from the
-// status bytes of its packets): bytes lost to a full receive buffer, characters received
-// damaged, a break on the line.
-void Count_Line_Errors(FT_HANDLE h) {
+// The modem status, counting the errors the chip's UART reported since the last look (the
+// driver keeps them from the status bytes of its packets): bytes lost to a full receive buffer,
+// characters received damaged, a break on the line. Each error that began is counted once; a
+// driver that counts the overruns that began gives the count in the high 16 bits, one that does
+// not shows the bit alone (one). 0 when the driver cannot tell.
+ULONG Take_Modem_Status(FT_HANDLE h) {
   ULONG status = 0;
-  if (Usb_FT_GetModemStatus(h, &status) != FT_OK) return;
-  if (status & Line_Overrun) ++Overrun_Errors;
+  if (Usb_FT_GetModemStatus(h, &status) != FT_OK) return 0;
+  const uint32_t overruns = status >> 16;
+  Overrun_Errors += overruns ? overruns : (status & Line_Overrun ? 1 : 0);
   if (status & (Line_Framing | Line_Parity)) ++Framing_Errors;
   if (status & Line_Break) ++Line_Breaks;
+  return status & 0xFF;
 }
 
 void Raise_Max_Queue(uint32_t queued) {
@@ -319,7 +324,7 @@ void Usb_Receive_Parse() {
   if (Usb_FT_GetQueueStatus(h, &queued) != FT_OK) return;
   Raise_Max_Queue(queued);
   if (queued == 0) return;
-  Count_Line_Errors(h);
+  Take_Modem_Status(h);
   const DWORD want = std::min(queued, Max_Read);
   DWORD got = 0;
   Usb_FT_Read(h, Read_Buffer, want, &got);
@@ -341,6 +346,8 @@ void Usb_Receive_Parse() {
   Frames_Good += counts.frames_good;
   Crc_Errors += counts.crc_errors;
   Lost_Bytes += counts.lost_bytes;
+  Missing_Bytes += counts.missing_bytes;
+  Packets_Lost += counts.packets_lost;
   // Only the read's last frame is shown; the ones before it are skipped.
   const bool show = !stopped && counts.frames_good > 0;
   Frames_Skipped += counts.frames_good - (show ? 1 : 0);
@@ -398,7 +405,7 @@ void Send_Settings() {
   if (!Write_Exact(preamble.data(), preamble.size())) return;
 
   Settings_Packet_Options o;
-  o.flow_control = Usb_Flow_Control_Available() && !FLOW_CTRL_OFF;
+  o.flow_control = Usb_Flow_Control && !FLOW_CTRL_OFF;
   o.trig_changed = Take(Trig_Changed);
   o.fm_reset = Take(FM_Reset_Req);
   o.gen_reset_phase = Take(Gen_Rst_Ph_Req);
@@ -530,6 +537,9 @@ FT_STATUS Load_FPGA() {
   Usb_FT_StopInTask(h);
   Usb_FT_Purge(h, FT_PURGE_RX);
   Usb_FT_RestartInTask(h);
+  // The start command must not wait for a CTS the new configuration may not drive: no flow
+  // control until the started instrument shows its CTS (below).
+  Usb_Choose_Flow_Control(h, 0);
   DWORD written = 0;
   Usb_FT_Write(h, FPGA_Start_Command.data(), static_cast<DWORD>(FPGA_Start_Command.size()), &written);
 
@@ -543,6 +553,9 @@ FT_STATUS Load_FPGA() {
     if (choice.Placeholder()) Note_Placeholder_Not_Started();
     return Fail_Load(FT_OK);
   }
+  // The configured instrument drives CTS now: whether the link runs with flow control is
+  // decided by it, before the settings packet tells the instrument.
+  Usb_Choose_Flow_Control(h, Take_Modem_Status(h));
   if (!Scope_Thread.Synchronize(Apply_Started_Instrument)) return Stop_Load();
   FPGA_Load_Percent = 0;
   return FT_OK;
@@ -563,4 +576,6 @@ void Latch_Link_Statistics() {
   latch(Stat_Overrun_Errors, Overrun_Errors);
   latch(Stat_Framing_Errors, Framing_Errors);
   latch(Stat_Line_Breaks, Line_Breaks);
+  latch(Stat_Missing_Bps, Missing_Bytes);
+  latch(Stat_Packets_Lost, Packets_Lost);
 }

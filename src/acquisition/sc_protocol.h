@@ -84,8 +84,14 @@ extern std::atomic<uint32_t> Frames_Good;   // accepted data frames
 extern std::atomic<uint32_t> Frames_Skipped;
 extern std::atomic<uint32_t> Crc_Errors;    // packets of either kind with a bad CRC
 extern std::atomic<uint32_t> Lost_Bytes;    // bytes that belong to no good packet
-// Reads in which the chip's UART had reported, since the read before: bytes lost to its full
-// receive buffer (overrun); a character received damaged (framing or parity); a break.
+// Bytes that never came: what packets cut short by the next one lacked of their length.
+extern std::atomic<uint32_t> Missing_Bytes;
+// Packets that did not arrive whole: cut short, with a bad CRC, or whose start never came (a
+// stretch of bytes outside any packet).
+extern std::atomic<uint32_t> Packets_Lost;
+// Errors the chip's UART reported, each counted once as it began: bytes lost to its full
+// receive buffer (an overrun, however many packets it lasted); a character received damaged
+// (framing or parity); a break.
 extern std::atomic<uint32_t> Overrun_Errors, Framing_Errors, Line_Breaks;
 // Since the start: settings packets sent, and packets of either kind left unacknowledged.
 extern std::atomic<uint32_t> Settings_Sent, Ack_Missing;
@@ -108,3 +114,5 @@ extern std::atomic<int32_t> Stat_Driver_Buf_Max;  // Max_Queue
 extern std::atomic<int32_t> Stat_Overrun_Errors;  // Overrun_Errors
 extern std::atomic<int32_t> Stat_Framing_Errors;  // Framing_Errors
 extern std::atomic<int32_t> Stat_Line_Breaks;     // Line_Breaks
+extern std::atomic<int32_t> Stat_Missing_Bps;     // Missing_Bytes
+extern std::atomic<int32_t> Stat_Packets_Lost;    // Packets_Lost

@@ -15,7 +15,7 @@
 
 std::atomic<FT_HANDLE> Usb_Handle{nullptr};
 std::atomic<int32_t> Usb_Status{Usb_No_Library};
-std::atomic<uint8_t> Wine_Driver, Native_Driver, Usb_Device_Open;
+std::atomic<uint8_t> Wine_Driver, Native_Driver, Usb_Device_Open, Usb_Flow_Control;
 std::atomic<uint32_t> Usb_Link_Generation;
 
 const std::array<Ft_Entry_Info, Ft_Entry_Count> Ft_Entries = {{
@@ -229,12 +229,7 @@ void Configure_Link(FT_HANDLE h) {
   Usb_FT_SetDataCharacteristics(h, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE);
   ULONG modem = 0;
   Usb_FT_GetModemStatus(h, &modem);
-  if ((modem & FT_MODEM_STATUS_CTS) && FLOW_CTRL_OFF != 1) {
-    Usb_FT_SetFlowControl(h, FT_FLOW_RTS_CTS, Xon_Char, Xoff_Char);
-    Usb_FT_SetRts(h);
-  } else {
-    Usb_FT_SetFlowControl(h, FT_FLOW_NONE, Xon_Char, Xoff_Char);
-  }
+  Usb_Choose_Flow_Control(h, modem);
   Usb_FT_SetTimeouts(h, Link_Timeout_Ms, Link_Timeout_Ms);
   Usb_FT_SetLatencyTimer(h, Link_Latency_Ms);
   if (!Wine_Driver) Usb_FT_SetEventNotification(h, FT_EVENT_RXCHAR, &Thread_Wake_Event);
@@ -288,8 +283,20 @@ int32_t Usb_Open_Device(std::atomic<FT_HANDLE>* handle) {
   return Wine_Driver ? Open_Bridge(handle) : Open_Native(handle);
 }
 
+void Usb_Choose_Flow_Control(FT_HANDLE h, ULONG modem_status) {
+  if ((modem_status & FT_MODEM_STATUS_CTS) && FLOW_CTRL_OFF != 1 &&
+      Usb_FT_SetFlowControl(h, FT_FLOW_RTS_CTS, Xon_Char, Xoff_Char) == FT_OK) {
+    Usb_FT_SetRts(h);
+    Usb_Flow_Control = 1;
+    return;
+  }
+  Usb_FT_SetFlowControl(h, FT_FLOW_NONE, Xon_Char, Xoff_Char);
+  Usb_Flow_Control = 0;
+}
+
 void Usb_Close_Device() {
   ++Usb_Link_Generation;
+  Usb_Flow_Control = 0;
   if (Usb_Device_Open) Usb_FT_Close(Usb_Handle);
   Usb_Device_Open = 0;
   Usb_Handle = nullptr;
@@ -302,10 +309,6 @@ void Usb_Unload_Driver() {
   Library = nullptr;
   Wine_Driver = 0;
   Native_Driver = 0;
-}
-
-bool Usb_Flow_Control_Available() {
-  return !Wine_Driver || Ft_Entry_Table[Ft_SetFlowControl].load() != nullptr;
 }
 
 std::string Int_To_Str(int32_t value) { return std::to_string(value); }

@@ -52,9 +52,15 @@ extern const std::array<Ft_Entry_Info, Ft_Entry_Count> Ft_Entries;
 // One resolved address per entry point; re-resolved on every Usb_Open_Device.
 extern std::array<std::atomic<void*>, Ft_Entry_Count> Ft_Entry_Table;
 
-// The loaded driver can run the link with RTS/CTS flow control: the native library always, a
-// bridge when it offers the calls. The settings packet then lets the instrument use it.
-bool Usb_Flow_Control_Available();
+// The link runs with RTS/CTS flow control, so the settings packet lets the instrument hold its
+// output while CTS is low (never otherwise: nothing would raise it again). Decided at each open
+// and again once the FPGA is configured: only then does the instrument drive CTS (before, the
+// line floats at what the board's pull-up gives).
+extern std::atomic<uint8_t> Usb_Flow_Control;
+// RTS/CTS flow control (with RTS set) while `modem_status` shows CTS and FLOW_CTRL_OFF is not
+// 1, else none; Usb_Flow_Control says whether the driver took RTS/CTS (a bridge without the
+// call runs the link without it).
+void Usb_Choose_Flow_Control(FT_HANDLE handle, ULONG modem_status);
 
 // The decimal text of a signed 32-bit integer.
 std::string Int_To_Str(int32_t value);

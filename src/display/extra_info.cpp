@@ -166,6 +166,10 @@ void Link_Statistics(Canvas& c, const Columns& x) {
       {" Receiver overruns per sec = ", " Переполнений приёмника в сек = ", Stat_Overrun_Errors, ""},
       {" Framing errors per sec = ", " Ошибок кадра в сек = ", Stat_Framing_Errors, ""},
       {" Line breaks per sec = ", " Разрывов линии в сек = ", Stat_Line_Breaks, ""},
+      // What the receiver can prove went missing: packets that did not arrive whole, and the
+      // bytes that packets cut short by the next one lacked.
+      {" Lost packets per sec = ", " Потерянных пакетов в сек = ", Stat_Packets_Lost, ""},
+      {" Missing data = ", " Недополученных данных = ", Stat_Missing_Bps, " Bytes/S"},
   };
   for (int k = 0; k < static_cast<int>(std::size(lines)); ++k) {
     const Line& l = lines[k];

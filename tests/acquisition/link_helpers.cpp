@@ -62,7 +62,8 @@ void Reset_Link_State() {
                      &SYS_CLBR})
     *flag = 0;
   for (auto* counter : {&Bytes_Read, &Max_Queue, &Status_Count, &Frames_Good, &Frames_Skipped,
-                        &Crc_Errors, &Lost_Bytes, &Settings_Sent, &Ack_Missing, &Frames_Drawn})
+                        &Crc_Errors, &Lost_Bytes, &Missing_Bytes, &Packets_Lost, &Overrun_Errors,
+                        &Settings_Sent, &Ack_Missing, &Frames_Drawn})
     *counter = 0;
   Reg_Sequence = 0;
   FPGA_Load_Percent = 0;

@@ -68,6 +68,7 @@ struct Result {
   bool operator==(const Result& o) const {
     return counts.status_good == o.counts.status_good && counts.frames_good == o.counts.frames_good &&
            counts.crc_errors == o.counts.crc_errors && counts.lost_bytes == o.counts.lost_bytes &&
+           counts.missing_bytes == o.counts.missing_bytes && counts.packets_lost == o.counts.packets_lost &&
            events == o.events && analog == o.analog && digital == o.digital && trailer == o.trailer &&
            state == o.state;
   }
@@ -215,6 +216,39 @@ TEST(RxParser, NewStartCutsThePacketInProgress) {
   // The frame up to the inner packet's preamble, and what follows the inner packet, which
   // belongs to no packet.
   EXPECT_EQ(r.counts.lost_bytes, frame.size() - inner.size());
+}
+
+// What a loss on the way did: the packets that did not arrive whole, each once, and the bytes a
+// packet cut short by the next one lacked (the sender starts a packet only after the last).
+TEST(RxParser, PacketsThatDidNotArriveWholeAndWhatTheyLackedAreCounted) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+    uint32_t packets_lost, missing;
+  };
+  const Bytes frame = Frame(0x01, 200, Current_Sequence);
+  Bytes holed = frame;  // 37 bytes of its analog part never came
+  holed.erase(holed.begin() + 60, holed.begin() + 97);
+  Bytes bad = Status(1);
+  bad[90] ^= 0x10;
+  const Bytes headless(frame.begin() + 150, frame.end());  // its preamble and start never came
+  const Bytes status = Status(1);
+  const Bytes started(status.begin(), status.begin() + Preamble_Length + 2);  // up to its type byte
+  const Case cases[] = {
+      {"a hole in a frame", Cat({holed, Status(2)}), 1, 37},
+      {"only the start of a packet", Cat({started, Status(2)}), 1, 162},
+      {"a packet with a bad CRC", Cat({bad, Status(2)}), 1, 0},
+      {"the tail of a packet", Cat({headless, Status(2)}), 1, 0},
+      {"a tail, then a hole", Cat({headless, holed, Status(2)}), 2, 37},
+      {"nothing lost", Cat({frame, Status(2)}), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Parse(c.stream, 200);
+    EXPECT_EQ(r.counts.packets_lost, c.packets_lost);
+    EXPECT_EQ(r.counts.missing_bytes, c.missing);
+    EXPECT_EQ(r.counts.status_good, 1u);
+  }
 }
 
 // Each byte that no good packet holds counts once as lost, also where a packet's last bytes

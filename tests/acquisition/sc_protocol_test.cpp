@@ -261,29 +261,76 @@ TEST_F(Link, SettingsPacketGoesOutInTwoWritesFromThePublishedImage) {
   EXPECT_EQ(Ack_Missing, 0u);
 }
 
-// The instrument may use flow control when the driver can run the link with it (the native
-// library, a bridge that offers the call) and the INI does not forbid it.
-TEST_F(Link, FlowControlBitFollowsTheDriverAndTheSetting) {
+// The instrument is told it may hold its output on CTS exactly while the link runs with RTS/CTS
+// flow control: CTS asserted, the INI not forbidding it, and the driver taking the call (a
+// bridge may lack it). Never otherwise: nothing would raise its CTS again.
+TEST_F(Link, FlowControlBitFollowsTheLinksFlowControl) {
   struct Case {
-    uint8_t wine;
-    bool bridge_flow_control;
+    bool cts, driver_takes_it;
     uint8_t flow_off;
-    bool bit;
+    bool on;
   };
-  const Case cases[] = {{0, false, 0, true},  {1, false, 0, false}, {1, true, 0, true},
-                        {0, false, 1, false}, {1, false, 1, false}, {1, true, 1, false}};
-  const auto set_flow_control = [](FT_HANDLE, USHORT, UCHAR, UCHAR) -> FT_STATUS { return FT_OK; };
+  const Case cases[] = {{true, true, 0, true},   {false, true, 0, false}, {true, false, 0, false},
+                        {true, true, 1, false},  {false, false, 0, false}};
+  static std::vector<USHORT> modes;
+  static int rts;
+  const auto set_flow_control = [](FT_HANDLE, USHORT mode, UCHAR, UCHAR) -> FT_STATUS {
+    modes.push_back(mode);
+    return FT_OK;
+  };
+  Install(Ft_SetRts, reinterpret_cast<void*>(+[](FT_HANDLE) -> FT_STATUS {
+            ++rts;
+            return FT_OK;
+          }));
   for (const Case& c : cases) {
-    Wine_Driver = c.wine;
-    Native_Driver = !c.wine;
-    Install(Ft_SetFlowControl, c.bridge_flow_control ? reinterpret_cast<void*>(+set_flow_control) : nullptr);
+    SCOPED_TRACE(testing::Message() << "cts " << c.cts << " driver " << c.driver_takes_it << " flow off "
+                                    << int(c.flow_off));
+    Install(Ft_SetFlowControl, c.driver_takes_it ? reinterpret_cast<void*>(+set_flow_control) : nullptr);
     FLOW_CTRL_OFF = c.flow_off;
+    modes.clear();
+    rts = 0;
+    Usb_Choose_Flow_Control(Usb_Handle, c.cts ? FT_MODEM_STATUS_CTS : 0);
+    EXPECT_EQ(Usb_Flow_Control, c.on);
+    EXPECT_EQ(rts, c.on ? 1 : 0);
+    if (c.driver_takes_it) EXPECT_EQ(modes, std::vector<USHORT>{static_cast<USHORT>(c.on ? FT_FLOW_RTS_CTS : FT_FLOW_NONE)});
     chip_.writes.clear();
     Send_Settings();
     ASSERT_EQ(chip_.writes.size(), 2u);
-    EXPECT_EQ((chip_.writes[1][Reg_Offset(0xFF21)] & 0x08) != 0, c.bit)
-        << "wine " << int(c.wine) << " bridge flow control " << c.bridge_flow_control << " flow off "
-        << int(c.flow_off);
+    EXPECT_EQ((chip_.writes[1][Reg_Offset(0xFF21)] & 0x08) != 0, c.on);
+  }
+}
+
+// CTS is looked at again once the FPGA runs, before its first settings: before, the pin floats
+// at what the board's pull-up gives. Flow control follows the configured instrument both ways.
+TEST_F(Link, FlowControlIsDecidedAgainOnceTheInstrumentIsConfigured) {
+  static bool cts;
+  static std::vector<USHORT> modes;
+  Install(Ft_GetModemStatus, reinterpret_cast<void*>(+[](FT_HANDLE, ULONG* status) -> FT_STATUS {
+            *status = cts ? FT_MODEM_STATUS_CTS : 0;
+            return FT_OK;
+          }));
+  Install(Ft_SetFlowControl, reinterpret_cast<void*>(+[](FT_HANDLE, USHORT mode, UCHAR, UCHAR) -> FT_STATUS {
+            modes.push_back(mode);
+            return FT_OK;
+          }));
+  Install(Ft_SetRts, reinterpret_cast<void*>(+[](FT_HANDLE) -> FT_STATUS { return FT_OK; }));
+  for (const bool at_open : {false, true}) {
+    SCOPED_TRACE(at_open ? "asserted at the open, not once configured" : "asserted once configured");
+    cts = at_open;
+    Usb_Choose_Flow_Control(Usb_Handle, cts ? FT_MODEM_STATUS_CTS : 0);
+    ASSERT_EQ(Usb_Flow_Control, at_open);
+    cts = !at_open;  // the configured FPGA drives the line
+    modes.clear();
+    chip_.writes.clear();
+    ASSERT_EQ(Load_FPGA(), FT_OK);
+    // None while the start command goes out, then what the started instrument's CTS says.
+    EXPECT_EQ(modes, (std::vector<USHORT>{FT_FLOW_NONE, static_cast<USHORT>(cts ? FT_FLOW_RTS_CTS : FT_FLOW_NONE)}));
+    EXPECT_EQ(Usb_Flow_Control, cts);
+    ASSERT_EQ(Settings_Changed, 1);
+    chip_.writes.clear();
+    Send_Settings();
+    ASSERT_EQ(chip_.writes.size(), 2u);
+    EXPECT_EQ((chip_.writes[1][Reg_Offset(0xFF21)] & 0x08) != 0, cts) << "the first settings tell it";
   }
 }
 
@@ -802,7 +849,7 @@ TEST_F(Link, FramesDrawnAfterTheSecondEndsAreNoNegativeSkips) {
 }
 
 // The errors the chip's UART reported with the bytes of a read are counted by kind, once per read
-// that brought bytes, and latched into the per-second statistics like the other counters.
+// that brought bytes (overruns as many as the driver counted), and latched into the per-second statistics like the other counters.
 TEST_F(Link, LineErrorsTheDriverReportsAreCountedByKind) {
   static ULONG line_status;
   static int asked;
@@ -816,8 +863,10 @@ TEST_F(Link, LineErrorsTheDriverReportsAreCountedByKind) {
     ULONG line;
     uint32_t overrun, framing, breaks;
   };
+  // The bridge counts the overruns that began in the high 16 bits; a driver that does not shows
+  // the bit alone.
   const Case cases[] = {{0x0000, 0, 0, 0}, {0x0200, 1, 0, 0}, {0x0800, 0, 1, 0}, {0x0400, 0, 1, 0},
-                        {0x1000, 0, 0, 1}, {0x1A00, 1, 1, 1}};
+                        {0x1000, 0, 0, 1}, {0x1A00, 1, 1, 1}, {0x30200, 3, 0, 0}, {0x20A00, 2, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.line);
     asked = 0;

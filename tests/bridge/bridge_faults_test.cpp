@@ -95,24 +95,79 @@ TEST_F(Faults, PurgeRacingTheStreamLetsNoOldByteThrough) {
   }
 }
 
-// A program that does not read: the bridge holds what it has, stops taking more, the chip drops
-// RTS and the source waits. Read at last, every byte comes, once and in order.
+// A program that does not read: the bridge fills its queue to the limit, stops taking more, the
+// chip drops RTS and the source waits. Read at last, every byte comes, once and in order: none
+// was dropped at the full queue.
 TEST_F(Faults, AProgramThatStopsReadingLosesNothingUnderFlowControl) {
+  constexpr size_t Queue_Limit = 1 << 20;  // the bridge's (bridge/README.md)
+  constexpr size_t Transfer = 4096;        // its largest transfer
   auto source = std::make_shared<chip::Byte_Source>();  // as fast as the wire goes
   const int id = Plug_And_Open(source, Chip_Type::FT232H);
   ASSERT_EQ(Usb_FT_SetBaudRate(Usb_Handle, 12000000), FT_OK);  // quicker to fill
   ASSERT_EQ(bus.Record(id).flow_control, chip::Flow_Rts_Cts);
   source->Start();
-  ASSERT_TRUE(Wait_Until([&] { return Queued() >= 900000 && bus.Record(id).rts_drops > 0; }))
-      << "the bridge's queue fills and the chip holds the source back";
-  const uint64_t held_at = source->Taken();
+  ASSERT_TRUE(Wait_Until([&] { return Queued() + Transfer > Queue_Limit && bus.Record(id).rts_drops > 0; }))
+      << "the bridge's queue fills to its limit and the chip holds the source back";
+  EXPECT_LE(Queued(), Queue_Limit);
+  source->Hold(true);
+  // Read at last: every byte the source sent leaves the chip, and every transfer that brought
+  // one comes back (the chip's packets after them went into transfers started later).
   std::vector<uint8_t> received;
   ASSERT_TRUE(Wait_Until([&] {
     Read_Into(received);
-    return received.size() >= held_at + 100000;
+    return bus.Record(id).bytes_in == source->Taken();
   }));
+  const uint64_t packets = bus.Record(id).in_packets;
+  ASSERT_TRUE(Wait_Until([&] {
+    Read_Into(received);
+    return bus.Record(id).in_packets >= packets + 200;
+  }));
+  Read_Into(received);
+  EXPECT_EQ(received.size(), source->Taken()) << "every byte the source sent";
   EXPECT_EQ(First_Out_Of_Order(received, 0), received.size());
   EXPECT_EQ(bus.Record(id).rx_lost, 0u);
+}
+
+// The transfers in flight are the cushion for a reader that is late, and they do not shrink
+// when the link was idle: without flow control, the reader held off for 30 ms just after an
+// idle second loses nothing. Counted in the chip: held off until the chip's buffer overruns,
+// the transfers took at least a tenth of a second of the link (bridge/README.md).
+TEST_F(Faults, TransfersInFlightHoldATenthOfASecondEvenAfterIdle) {
+  constexpr uint64_t Tenth_Of_A_Second = 30000;  // at 3,000,000 baud, ten bits a byte
+  auto source = std::make_shared<chip::Byte_Source>(0, UINT64_MAX, false);
+  const int id = Plug_And_Open(source);
+  ASSERT_EQ(Usb_FT_SetFlowControl(Usb_Handle, FT_FLOW_NONE, 0x13, 0x17), FT_OK);
+  std::this_thread::sleep_for(1s);  // idle: the chip's status packets alone
+  source->Start();
+  bus.Hold_Reader(id, 30ms);
+  std::vector<uint8_t> received;
+  ASSERT_TRUE(Wait_Until([&] {
+    Read_Into(received);
+    return received.size() >= 2 * Tenth_Of_A_Second;
+  }));
+  EXPECT_EQ(bus.Record(id).rx_lost, 0u) << "the reader held off 30 ms after an idle second";
+  EXPECT_EQ(First_Out_Of_Order(received, 0), received.size());
+
+  // Again, with the reader held off until the chip loses a byte. After the idle second (every
+  // transfer ended by a status packet and started again), a long latency timer keeps the chip
+  // from ending more with status packets before the stream comes, so all are waiting.
+  source->Hold(true);
+  ASSERT_TRUE(Wait_Until([&] {
+    Read_Into(received);
+    const chip::Chip_Record r = bus.Record(id);
+    return r.bytes_in + r.rx_lost == source->Taken() && Queued() == 0;
+  }));
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(Usb_FT_SetLatencyTimer(Usb_Handle, 255), FT_OK);
+  std::this_thread::sleep_for(50ms);  // the last ones started again
+  const chip::Chip_Record before = bus.Record(id);
+  bus.Hold_Reader(id, Hang_Limit);
+  source->Hold(false);
+  ASSERT_TRUE(Wait_Until([&] { return bus.Record(id).rx_lost > before.rx_lost; }));
+  const uint64_t held = bus.Record(id).bytes_in - before.bytes_in;
+  bus.Hold_Reader(id, 0s);
+  source->Hold(true);
+  EXPECT_GE(held, Tenth_Of_A_Second) << "what the transfers in flight took while the reader was away";
 }
 
 // The peer drops CTS: the chip's transmitter waits, a write takes what the transmit buffer
@@ -184,6 +239,43 @@ TEST_F(Faults, StatusBitsReachTheModemStatus) {
     return (seen & 0x18) == 0x18;
   }));
   EXPECT_EQ(line_status(), 0u);
+}
+
+// The chip repeats a line error in every packet until the next character: the driver reports it
+// once, however many packets repeated it.
+TEST_F(Faults, ALineErrorRepeatedUntilTheNextCharacterIsReportedOnce) {
+  auto source = std::make_shared<chip::Byte_Source>(0, 1000);
+  const int id = Plug_And_Open(source);
+  source->Start();
+  ASSERT_TRUE(Wait_Until([] { return Queued() == 1000; }));
+  Read_Queued();
+  const auto line_status = [] {
+    ULONG status = 0;
+    EXPECT_EQ(Usb_FT_GetModemStatus(Usb_Handle, &status), FT_OK);
+    return status >> 8;
+  };
+  line_status();
+  bus.Line_Error(id, chip::Line_Framing);
+  int reports = 0;
+  const auto look = [&] {
+    const ULONG now = line_status();
+    EXPECT_EQ(now & ~0x08ul, 0u);
+    reports += (now & 0x08) != 0;
+  };
+  ASSERT_TRUE(Wait_Until([&] {
+    look();
+    return reports > 0;
+  }));
+  // Many packets later (the transfers that carried them all back), the idle line's status
+  // packets having repeated the error all along, it was reported once.
+  const uint64_t packets = bus.Record(id).in_packets;
+  ASSERT_TRUE(Wait_Until([&] {
+    look();
+    return bus.Record(id).in_packets >= packets + 200;
+  }));
+  look();
+  EXPECT_GE(bus.Record(id).error_packets, 100u) << "the chip repeated it";
+  EXPECT_EQ(reports, 1);
 }
 
 // The cable is pulled with bytes in the queue: they are still read, and the error shows once

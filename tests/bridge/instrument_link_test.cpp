@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "acquisition/fpga_image.h"
+#include "acquisition/link_format.h"
 #include "acquisition/link_helpers.h"
 #include "platform/driver_lock.h"
 #include "busy_cores.h"
@@ -24,6 +25,8 @@ using chip::Clock;
 
 // Long enough for any loaded machine: a wait that takes this long has hung.
 constexpr Clock::duration Hang_Limit = 60s;
+// The smallest packet on the wire: a status packet with its preamble and start byte.
+constexpr uint64_t Status_Packet_Wire_Size = Preamble_Length + 1 + 1 + Status_Payload_Size + 2;
 
 class Bridge_Link : public Main_Window_Link {
  protected:
@@ -193,11 +196,72 @@ TEST_F(Bridge_Link, ImageAndGeneratorProgramAreDecodedExactlyAtTheChipsPace) {
   }
 }
 
+// Flow control is decided once the FPGA is configured: before, the instrument drives no pin
+// and CTS reads what the board gives it. Whatever it read at the open, the link runs with
+// RTS/CTS when the configured instrument asserts CTS, and without it (the instrument then never
+// told to hold) when it does not.
+struct Cts_Case {
+  const char* name;
+  bool unconfigured_cts;  // what CTS reads before the FPGA is configured
+  bool configured_cts;    // and after
+};
+std::ostream& operator<<(std::ostream& o, const Cts_Case& c) { return o << c.name; }
+
+class Bridge_Link_Cts : public Bridge_Link, public testing::WithParamInterface<Cts_Case> {};
+
+TEST_P(Bridge_Link_Cts, FlowControlFollowsTheConfiguredInstrument) {
+  const Cts_Case c = GetParam();
+  if (!c.configured_cts) setenv("KORVIX_SIM_FAULT", "nocts", 1);  // read as it is made
+  instrument = std::make_shared<chip::Instrument_Peer>();
+  unsetenv("KORVIX_SIM_FAULT");
+  instrument->Set_Unconfigured_Cts(c.unconfigured_cts);
+  const int id = bus.Plug({.peer = instrument});
+  Connect();
+  ASSERT_EQ(Device_Connected, 1);
+  ASSERT_TRUE(Cycle_Until([] { return Settings_Acked == 1 && Settings_Changed == 0; }));
+  std::vector<uint8_t> modes;  // the flow-control requests, in order
+  for (const chip::Control_Request& r : bus.Record(id).requests)
+    if (r.type == 0x40 && r.request == chip::Sio_Set_Flow_Control) modes.push_back(static_cast<uint8_t>(r.index >> 8));
+  ASSERT_FALSE(modes.empty());
+  EXPECT_EQ(modes.front(), c.unconfigured_cts ? chip::Flow_Rts_Cts : 0) << "at the open";
+  EXPECT_EQ(modes.back(), c.configured_cts ? chip::Flow_Rts_Cts : 0) << "once configured";
+  EXPECT_EQ(Usb_Flow_Control, c.configured_cts);
+  EXPECT_EQ(instrument->Holds_On_Cts(), c.configured_cts) << "told to hold only under flow control";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bridge, Bridge_Link_Cts,
+    testing::Values(Cts_Case{"PulledUpUntilConfigured", false, true}, Cts_Case{"AssertedThroughout", true, true},
+                    Cts_Case{"AssertedUntilConfigured", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The instrument drops its CTS: the chip's transmitter holds what the program writes, so the
+// settings packet is not acknowledged (and counted so); with CTS back the next one is.
+TEST_F(Bridge_Link, TheChipsTransmitterHoldsWhileTheInstrumentDropsCts) {
+  Plug_Instrument();
+  Connect();
+  ASSERT_EQ(Usb_Flow_Control, 1);
+  const uint32_t missing = Ack_Missing;
+  instrument->Drop_Cts(true);
+  const uint32_t sent = Settings_Sent;
+  Settings_Changed = 1;
+  ASSERT_TRUE(Cycle_Until([&] { return Settings_Sent > sent; }));
+  EXPECT_EQ(Ack_Missing, missing + 1) << "held by the chip, the packet never reached the instrument";
+
+  instrument->Drop_Cts(false);
+  const uint32_t ended = Settings_Requests_Ended;
+  Settings_Changed = 1;
+  ASSERT_TRUE(Cycle_Until([&] { return Settings_Requests_Ended != ended; }));
+  EXPECT_EQ(Settings_Requests_Acked, Settings_Requests_Ended) << "acknowledged with CTS back";
+  EXPECT_EQ(Ack_Missing, missing + 1);
+}
+
 // --- streaming --------------------------------------------------------------------------------
 
 // A minute of frames on the small-buffered chip under flow control while every core runs a busy
-// loop: however late the program reads, the chip holds the instrument back, so no byte is lost
-// and every packet checks.
+// loop: however late the program reads, the chip holds the instrument back (it drops RTS, and
+// the instrument holds after the few characters it may still send), so no byte is lost and
+// every packet checks.
 TEST_F(Bridge_Link, FramesUnderFlowControlLoseNothingOnABusyMachine) {
   const int id = Plug_Instrument();
   Connect_And_Run();
@@ -208,6 +272,9 @@ TEST_F(Bridge_Link, FramesUnderFlowControlLoseNothingOnABusyMachine) {
   }
   const chip::Chip_Record r = bus.Record(id);
   EXPECT_EQ(r.flow_control, chip::Flow_Rts_Cts);
+  EXPECT_TRUE(instrument->Holds_On_Cts()) << "the settings let the instrument hold";
+  EXPECT_GT(r.rts_drops, 0u) << "flow control engaged";
+  EXPECT_EQ(r.ignored_rts, 0u) << "and the instrument held each time";
   EXPECT_EQ(r.rx_lost, 0u);
   EXPECT_EQ(Overrun_Errors, 0u);
   EXPECT_EQ(Crc_Errors, 0u);
@@ -216,28 +283,55 @@ TEST_F(Bridge_Link, FramesUnderFlowControlLoseNothingOnABusyMachine) {
   EXPECT_GE(Frames_Good, frames + 10) << "frames kept coming";
 }
 
-// Without flow control (the INI forbids it), on the small-buffered chip, a reader held up for
-// 5 ms loses bytes: the chip's overrun bit is counted and reaches the statistics, the parser
-// counts the damaged packet, and the frames after it are accepted.
-TEST_F(Bridge_Link, OverrunWithoutFlowControlIsCountedAndFramesGoOn) {
+// Without flow control (the INI forbids it), on the small-buffered chip, a reader held up a
+// little longer than the chip's buffer lasts (1.2 ms, about 100 bytes over), again and again,
+// loses bytes. What the program counts is what the chip lost: each overrun once, however many
+// packets it lasted, and the bytes the damaged packets lacked, within one packet's worth (the
+// smallest the instrument sends): a loss that takes a packet's start with it cannot be sized,
+// and each is less than that here. Frames go on. A machine so busy that it holds the reader off
+// beyond the transfers in flight by itself loses whole packets, which nothing can count: such a
+// round is run again.
+TEST_F(Bridge_Link, LossesWithoutFlowControlAreCountedAsTheChipCountsThem) {
+  constexpr int Starves = 12, Rounds = 5;
+  constexpr uint64_t Most_Per_Starve = 250;  // 1.2 ms of the line less the chip's buffer, and then some
   FLOW_CTRL_OFF = 1;
   const int id = Plug_Instrument();
   Connect_And_Run();
   EXPECT_EQ(bus.Record(id).flow_control, 0);
-  auto next_hold = Clock::now();
-  ASSERT_TRUE(Cycle_Until([&] {
-    if (Clock::now() >= next_hold) {  // again until it falls while bytes arrive
-      bus.Starve_In(id, 5ms);
-      next_hold = Clock::now() + 50ms;
-    }
-    return Overrun_Errors > 0;
-  }));
-  EXPECT_GT(bus.Record(id).rx_lost, 0u);
-  const uint32_t frames = Frames_Good;
-  ASSERT_TRUE(Cycle_Until([&] { return Frames_Good >= frames + 2 && Crc_Errors + Lost_Bytes > 0; }))
-      << "the damaged packet counted, and frames after it";
-  Tick();
-  EXPECT_GE(Stat_Overrun_Errors, 1);
+  EXPECT_FALSE(instrument->Holds_On_Cts());
+  for (int round = 1; round <= Rounds; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    Tick();  // the counters start from 0
+    const chip::Chip_Record before = bus.Record(id);
+    auto next_hold = Clock::now();
+    ASSERT_TRUE(Cycle_Until([&] {
+      const uint64_t events = bus.Record(id).overruns - before.overruns;
+      if (Clock::now() >= next_hold && events < Starves) {
+        bus.Starve_In(id, 1200us);
+        next_hold = Clock::now() + 50ms;
+      }
+      return events >= Starves && Clock::now() >= next_hold;
+    }));
+    // The damaged packets are behind good ones now: all counted.
+    const uint32_t frames = Frames_Good;
+    ASSERT_TRUE(Cycle_Until([&] { return Frames_Good >= frames + 2; }));
+    const chip::Chip_Record r = bus.Record(id);
+    const uint64_t events = r.overruns - before.overruns, lost = r.rx_lost - before.rx_lost;
+    if (lost > events * Most_Per_Starve) continue;
+    EXPECT_EQ(Overrun_Errors, events) << "each overrun once";
+    EXPECT_GE(Packets_Lost, events) << "each overrun damaged a packet at least";
+    EXPECT_LE(Missing_Bytes, lost) << "no byte counted missing that came";
+    EXPECT_LE(lost - Missing_Bytes, Status_Packet_Wire_Size)
+        << "lost at the chip " << lost << ", counted missing " << Missing_Bytes << ", packets lost "
+        << Packets_Lost;
+    const uint32_t overruns = Overrun_Errors, missing = Missing_Bytes, packets = Packets_Lost;
+    Tick();
+    EXPECT_EQ(Stat_Overrun_Errors, static_cast<int32_t>(overruns));
+    EXPECT_EQ(Stat_Missing_Bps, static_cast<int32_t>(missing));
+    EXPECT_EQ(Stat_Packets_Lost, static_cast<int32_t>(packets));
+    return;
+  }
+  GTEST_SKIP() << "in every round the machine held the reader off beyond the transfers in flight";
 }
 
 // A framing error and a break on the line reach the link's statistics.

@@ -151,11 +151,13 @@ TEST_F(Extra_Info, DebugBlocksInBothLanguages) {
   Stat_Driver_Bps = 297040;
   Stat_Overrun_Errors = 3;
   Stat_Line_Breaks = 1;
+  Stat_Packets_Lost = 4;
+  Stat_Missing_Bps = 1500;
   Wine_Driver = 1;
   EXPECT_TRUE(Paint().empty());  // debug mode only
   Debug_Mode = 1;
   std::vector<Line> lines = Paint();
-  ASSERT_EQ(lines.size(), 29u);
+  ASSERT_EQ(lines.size(), 31u);
   EXPECT_EQ(lines[0], (Line{" Displayed waveforms per sec = 30", X1, 64}));
   EXPECT_EQ(lines[1], (Line{" Skipped waveforms per sec = 10", X1, 79}));
   EXPECT_EQ(lines[5], (Line{" Received driver data = 297040 Bytes/S", X1, 139}));
@@ -163,24 +165,28 @@ TEST_F(Extra_Info, DebugBlocksInBothLanguages) {
   EXPECT_EQ(lines[12], (Line{" Receiver overruns per sec = 3", X1, 244}));
   EXPECT_EQ(lines[13], (Line{" Framing errors per sec = 0", X1, 259}));
   EXPECT_EQ(lines[14], (Line{" Line breaks per sec = 1", X1, 274}));
-  EXPECT_EQ(lines[15], (Line{"Fmax0 = 123.4568 MHz Nyquist Zone = 3", X5, 64}));
-  EXPECT_EQ(lines[20], (Line{"F1 used 1  Ratio = 7/50", X5, 139}));
-  EXPECT_EQ(lines[25], (Line{"Recovered samples = 99.50 %", X5, 214}));
-  EXPECT_EQ(lines[28], (Line{"Post filter order = 0", X5, 259}));
+  EXPECT_EQ(lines[15], (Line{" Lost packets per sec = 4", X1, 289}));
+  EXPECT_EQ(lines[16], (Line{" Missing data = 1500 Bytes/S", X1, 304}));
+  EXPECT_EQ(lines[17], (Line{"Fmax0 = 123.4568 MHz Nyquist Zone = 3", X5, 64}));
+  EXPECT_EQ(lines[22], (Line{"F1 used 1  Ratio = 7/50", X5, 139}));
+  EXPECT_EQ(lines[27], (Line{"Recovered samples = 99.50 %", X5, 214}));
+  EXPECT_EQ(lines[30], (Line{"Post filter order = 0", X5, 259}));
   Lang_Russian = 1;
   lines = Paint();
-  ASSERT_EQ(lines.size(), 29u);
+  ASSERT_EQ(lines.size(), 31u);
   EXPECT_EQ(lines[0].text, " Отображенных осциллограм в сек = 30");
   EXPECT_EQ(lines[7].text, " Пик. загрузка буф. драйвера  = 0 Bytes");
   EXPECT_EQ(lines[12].text, " Переполнений приёмника в сек = 3");
   EXPECT_EQ(lines[13].text, " Ошибок кадра в сек = 0");
   EXPECT_EQ(lines[14].text, " Разрывов линии в сек = 1");
-  EXPECT_EQ(lines[15].text, "Fmax0 = 123.4568 MHz Зона Найквиста = 3");
-  EXPECT_EQ(lines[20].text, "F1 исп. 1  Кратность = 7/50");
-  EXPECT_EQ(lines[25].text, "Заполнение периода = 99.50 %");
+  EXPECT_EQ(lines[15].text, " Потерянных пакетов в сек = 4");
+  EXPECT_EQ(lines[16].text, " Недополученных данных = 1500 Bytes/S");
+  EXPECT_EQ(lines[17].text, "Fmax0 = 123.4568 MHz Зона Найквиста = 3");
+  EXPECT_EQ(lines[22].text, "F1 исп. 1  Кратность = 7/50");
+  EXPECT_EQ(lines[27].text, "Заполнение периода = 99.50 %");
   // Not a multi-rate frame: no reconstruction block.
   r.Set_Recon_State(0);
-  EXPECT_EQ(Paint().size(), 15u);
+  EXPECT_EQ(Paint().size(), 17u);
 }
 
 }  // namespace

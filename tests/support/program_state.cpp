@@ -158,7 +158,8 @@ void Keep_Acquisition(Kept_Values& k) {
   k.Keep(Stat_Received_Wps); k.Keep(Stat_Extra_Pps); k.Keep(Stat_Crc_Errors);
   k.Keep(Stat_Leakage_Bps); k.Keep(Stat_Driver_Bps); k.Keep(Stat_Driver_Buf_Max);
   k.Keep(Overrun_Errors); k.Keep(Framing_Errors); k.Keep(Line_Breaks); k.Keep(Stat_Overrun_Errors);
-  k.Keep(Stat_Framing_Errors); k.Keep(Stat_Line_Breaks);
+  k.Keep(Stat_Framing_Errors); k.Keep(Stat_Line_Breaks); k.Keep(Missing_Bytes); k.Keep(Packets_Lost);
+  k.Keep(Stat_Missing_Bps); k.Keep(Stat_Packets_Lost);
   // usb_access.h
   k.Keep(Usb_Device_Roots);
   // sc_thread.h

@@ -258,11 +258,16 @@ class Chip {
     umockdev_ioctl_client_complete(client, -1, EINVAL);
   }
 
-  // Hands the oldest finished URB back; false when none is ready.
+  // Hands the oldest finished URB back; false when none is ready. While the reader is held,
+  // interface A's IN transfers stay where they are.
   bool Reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-    if (completed_.empty()) return false;
-    Urb u = completed_.front();
-    completed_.pop_front();
+    const bool held = Clock::now() < reader_held_until_;
+    const auto ready = std::find_if(completed_.begin(), completed_.end(), [&](const Urb& u) {
+      return !held || u.Fields()->type != USBDEVFS_URB_TYPE_BULK || u.Fields()->endpoint != Ep_In[0];
+    });
+    if (ready == completed_.end()) return false;
+    Urb u = *ready;
+    completed_.erase(ready);
     UMockdevIoctlData* ptr = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr);
     umockdev_ioctl_data_set_ptr(ptr, 0, u.urb);
     umockdev_ioctl_client_complete(client, 0, 0);
@@ -271,6 +276,13 @@ class Chip {
     return true;
   }
 
+ public:
+  void Hold_Reader(Clock::time_point until) {
+    std::lock_guard lock(m_);
+    reader_held_until_ = until;
+  }
+
+ private:
   // --- control requests ---------------------------------------------------------------------
 
   void Control(Urb& u) {
@@ -332,6 +344,7 @@ class Chip {
   std::deque<Urb> completed_;  // finished URBs of every endpoint, in the order they finished
   std::vector<std::unique_ptr<Uart_Channel>> channels_;  // interface A, B
   bool gone_ = false;
+  Clock::time_point reader_held_until_{};
 };
 
 struct Bus::Impl {
@@ -437,6 +450,7 @@ void Bus::Clear_Faults(int id) { Inject(id, {}); }
 void Bus::Starve_In(int id, Clock::duration d) {
   impl_->Find(id)->With_Channel(0, [&](Uart_Channel& c) { c.Starve_In(Clock::now() + d); });
 }
+void Bus::Hold_Reader(int id, Clock::duration d) { impl_->Find(id)->Hold_Reader(Clock::now() + d); }
 void Bus::Line_Error(int id, uint8_t bits) {
   impl_->Find(id)->With_Channel(0, [&](Uart_Channel& c) { c.Line_Error(bits); });
 }

@@ -89,8 +89,15 @@ struct Chip_Record {
   uint64_t in_packets = 0;      // IN packets, short ones included
   uint64_t bit_bang_bytes = 0;  // bytes written while in bit-bang mode
   uint64_t rx_lost = 0;         // bytes that arrived at a full receive buffer
-  uint64_t overruns = 0;        // packets that carried the overrun bit
+  // Overruns as events: packets with the overrun bit after one without (a loss that lasts over
+  // several packets is one event); and every packet that carried the bit.
+  uint64_t overruns = 0;
+  uint64_t overrun_packets = 0;
+  uint64_t error_packets = 0;   // packets that carried a framing, parity or break bit
   uint64_t rts_drops = 0;       // times the chip dropped RTS, its receive buffer nearly full
+  // Characters the peer sent while RTS was low beyond the few a sender may still send after it
+  // dropped: a peer that does not hold when told to.
+  uint64_t ignored_rts = 0;
   uint64_t out_waits = 0;       // times an OUT packet waited for room in the transmit buffer
   uint64_t failed_transfers = 0;  // transfers ended by an injected fault
   size_t urbs_held = 0;         // URBs of the whole chip the host submitted and has not reaped
@@ -159,8 +166,12 @@ class Bus {
   // transfer in flight. The receive buffer fills meanwhile.
   void Starve_In(int id, Clock::duration d);
   // The UART of interface A receives a character with these line-status bits (framing,
-  // parity, break); the next IN packet reports them.
+  // parity, break); every IN packet reports them until the next character arrives.
   void Line_Error(int id, uint8_t bits);
+  // The host's reader is off the CPU for `d` from now (0: back at once): the IN transfers of
+  // interface A that end meanwhile are not handed back, so none is started again, while those
+  // still waiting go on filling. The chip's buffer overruns once they are all full.
+  void Hold_Reader(int id, Clock::duration d);
   // The testbed's root folder (the $UMOCKDEV_DIR of this process).
   std::string Root() const;
 

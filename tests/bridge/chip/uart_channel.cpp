@@ -16,6 +16,9 @@ constexpr Chip_Kind FT2232H_Kind{0x6010, 0x0700, 512, 4096, 4096, 104000, true, 
 // Under RTS/CTS flow control the chip drops RTS while fewer than this many bytes of its receive
 // buffer are free (the data sheets give no figure; a sender stops within a character or two).
 constexpr size_t Rts_Margin = 32;
+// A sender may still send this many characters after its CTS input drops (those in its
+// transmitter already): the peer here always sends them, the worst the data sheets allow.
+constexpr size_t Late_Characters = 3;
 // In asynchronous bit-bang mode the pins change at 16 times the baud rate.
 constexpr double Pin_Clock_Per_Baud = 16;
 constexpr size_t Mark_Limit = 1 << 20;
@@ -174,11 +177,21 @@ void Uart_Channel::Receive(Clock::time_point t, double seconds) {
   }
   wire_in_ += seconds * Char_Rate();
   uint8_t buf[4096];
+  const bool flow = record.flow_control & Flow_Rts_Cts;
   while (wire_in_ >= 1) {
     const bool rts = Rts();
+    if (rts) late_left_ = Late_Characters;
     size_t ask = std::min(sizeof buf, static_cast<size_t>(wire_in_));
-    if (rts && (record.flow_control & Flow_Rts_Cts)) ask = std::min(ask, kind_.rx_size - Rts_Margin - rx_.size());
-    const size_t got = peer_->Serial_Out(buf, ask, t, rts);
+    if (flow && rts) ask = std::min(ask, kind_.rx_size - Rts_Margin - rx_.size());
+    if (flow && !rts && late_left_ > 0) ask = std::min(ask, late_left_);
+    // The peer sees its CTS drop only after its last few characters.
+    const bool cts_seen = rts || late_left_ > 0;
+    const size_t got = peer_->Serial_Out(buf, ask, t, cts_seen);
+    if (flow && !rts) {
+      const size_t late = std::min(got, late_left_);
+      late_left_ -= late;
+      record.ignored_rts += got - late;
+    }
     wire_in_ -= static_cast<double>(got);
     Take_In(buf, got);
     if (got < ask) break;
@@ -187,11 +200,16 @@ void Uart_Channel::Receive(Clock::time_point t, double seconds) {
 }
 
 void Uart_Channel::Take_In(const uint8_t* data, size_t n) {
+  if (n == 0) return;
+  if (errors_reported_) {  // the errors belonged to the character before
+    line_errors_ = 0;
+    errors_reported_ = false;
+  }
   const size_t keep = std::min(n, kind_.rx_size - rx_.size());
   rx_.insert(rx_.end(), data, data + keep);
   if (keep == n) return;
   record.rx_lost += n - keep;
-  line_errors_ |= Line_Overrun;  // reported with the next packet, after the loss
+  line_errors_ |= Line_Overrun;  // reported with the packets after the loss
 }
 
 // IN packets go to the oldest waiting URB: full ones while the buffer holds a packet's worth,
@@ -244,8 +262,12 @@ void Uart_Channel::Put_Packet(Urb& u, size_t data, Clock::time_point t) {
   const bool cts = !peer_ || peer_->Clear_To_Send();
   p[0] = static_cast<uint8_t>(Modem_Fixed | Modem_Dsr | (cts ? Modem_Cts : 0));
   p[1] = static_cast<uint8_t>((tx_.empty() ? Line_Transmitter_Empty : 0) | line_errors_);
-  if (line_errors_ & Line_Overrun) ++record.overruns;
-  line_errors_ = 0;
+  const bool overrun = line_errors_ & Line_Overrun;
+  if (overrun && !overrun_shown_) ++record.overruns;
+  if (overrun) ++record.overrun_packets;
+  if (line_errors_ & (Line_Parity | Line_Framing | Line_Break)) ++record.error_packets;
+  overrun_shown_ = overrun;
+  errors_reported_ = line_errors_ != 0;
   Take_Front(rx_, p + 2, data);
   u.done += 2 + data;
   last_packet_ = t;
@@ -261,7 +283,10 @@ std::vector<uint8_t> Uart_Channel::Vendor(const Control_Request& r) {
     case Sio_Reset:
       if (r.value != Purge_Host_Writes) rx_.clear();
       if (r.value != Purge_Host_Reads) tx_.clear();
-      if (r.value == 0) line_errors_ = 0;
+      if (r.value == 0) {
+        line_errors_ = 0;
+        errors_reported_ = false;
+      }
       break;
     case Sio_Modem_Control:
       if (r.value & 0x0200) record.rts = r.value & 0x02;

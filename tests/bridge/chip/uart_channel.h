@@ -67,7 +67,10 @@ class Uart_Channel {
 
   void Inject(const Usb_Faults& f);
   void Starve_In(Clock::time_point until) { starve_until_ = until; }
-  void Line_Error(uint8_t bits) { line_errors_ |= bits & (Line_Parity | Line_Framing | Line_Break); }
+  void Line_Error(uint8_t bits) {
+    line_errors_ |= bits & (Line_Parity | Line_Framing | Line_Break);
+    errors_reported_ = false;
+  }
   // URBs waiting on its endpoints.
   size_t Waiting() const { return in_.size() + out_.size(); }
   // A control transfer meets the injected failures: true when this one fails.
@@ -106,7 +109,10 @@ class Uart_Channel {
   Clock::time_point last_packet_{};
   Clock::time_point starve_until_{};
   Clock::time_point in_empty_since_{};  // when the last waiting IN URB ended (none submitted yet: epoch)
-  uint8_t line_errors_ = 0;  // for the next IN packet
+  uint8_t line_errors_ = 0;  // for every IN packet until the next character arrives
+  bool errors_reported_ = false;  // a packet carried them: the next character clears them
+  bool overrun_shown_ = false;    // the last IN packet carried the overrun bit
+  size_t late_left_ = 0;          // characters the peer may still send after RTS dropped
   bool rts_dropped_ = false;
   bool halted_ = false;
   Usb_Faults faults_;

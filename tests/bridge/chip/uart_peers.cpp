@@ -49,7 +49,23 @@ size_t Instrument_Peer::Serial_Out(uint8_t* out, size_t max, Clock::time_point n
 
 bool Instrument_Peer::Clear_To_Send() const {
   std::lock_guard lock(m_);
-  return instrument_->Cts();
+  if (cts_dropped_) return false;
+  return instrument_->Configured() ? instrument_->Cts() : unconfigured_cts_;
+}
+
+void Instrument_Peer::Set_Unconfigured_Cts(bool asserted) {
+  std::lock_guard lock(m_);
+  unconfigured_cts_ = asserted;
+}
+
+bool Instrument_Peer::Holds_On_Cts() const {
+  std::lock_guard lock(m_);
+  return instrument_->Flow_Control();
+}
+
+void Instrument_Peer::Drop_Cts(bool on) {
+  std::lock_guard lock(m_);
+  cts_dropped_ = on;
 }
 
 std::vector<uint8_t> Instrument_Peer::Received_Image() const {

@@ -20,9 +20,10 @@ struct Faults;
 namespace chip {
 
 // The simulated instrument, in real time (the link's 300000 bytes/s), its options and faults
-// read from the environment when it is made, as the simulator reads them at an open. It asserts
-// CTS (unless its no-CTS fault is on) and honours its own CTS while the host lets it use flow
-// control (register 0xFF21 bit 3).
+// read from the environment when it is made, as the simulator reads them at an open. Once its
+// FPGA is configured it asserts CTS (unless its no-CTS fault is on or a test drops it), and it
+// honours its own CTS while the host lets it use flow control (register 0xFF21 bit 3). Before
+// that its FPGA drives no pin: the chip's pull-up de-asserts CTS, unless the board asserts it.
 class Instrument_Peer : public Uart_Peer {
  public:
   explicit Instrument_Peer(const std::string& description = "Digital Oscilloscope Korvix");
@@ -39,11 +40,20 @@ class Instrument_Peer : public Uart_Peer {
   // The generator program memory (0xA000..0xAFFF) as the host's block writes left it.
   std::vector<uint8_t> Awg_Memory() const;
   void Set_Faults(const sim::Faults& faults);
+  // What the chip's CTS input reads while the FPGA is not configured: false (the pull-up, as
+  // made) or true (a board that asserts it).
+  void Set_Unconfigured_Cts(bool asserted);
+  // The instrument drops its CTS output while `on`: the chip's transmitter must wait.
+  void Drop_Cts(bool on);
+  // The host's settings let it hold its output while its CTS input is low (0xFF21 bit 3).
+  bool Holds_On_Cts() const;
 
  private:
   double Seconds(Clock::time_point now) const;
 
   mutable std::mutex m_;
+  bool unconfigured_cts_ = false;
+  bool cts_dropped_ = false;
   const Clock::time_point start_;
   std::unique_ptr<sim::Instrument> instrument_;
 };
