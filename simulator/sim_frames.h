@@ -39,12 +39,14 @@ struct Uart_Line {
   double Word_Seconds() const { return (1 + data_bits + (parity != 'N') + stop_bits) / baud; }
 };
 
-// What the analyser's receiver measures at the sweep frequency f (Hz).
+// What the analyser's receiver measures at the sweep frequency f (Hz): by default a 50 ohm
+// termination, a passive load (the antenna analyser reads 50 ohms; the network analyser, whose
+// receiver then reads the bridge, a flat line near its 0 dB with its own start settings).
 struct Analyser_Response {
-  enum class Kind { Through, Low_Pass, Open, Short, Model } kind = Kind::Through;
+  enum class Kind { Through, Low_Pass, Open, Short, Model } kind = Kind::Model;
   double corner_hz = 1e6;  // Low_Pass: 1 / (1 + j f / corner)
-  Load_Model model;        // Model: a known load, whose reflection against 50 ohms the antenna
-                           // analyser reads, or a network (sim_loads.h)
+  Load_Model model = Termination();  // Model: a known load, whose reflection against 50 ohms
+                                     // the antenna analyser reads, or a network (sim_loads.h)
   bool front_end = false;  // the front end adds its own errors (sim_frontend.h)
 };
 

@@ -15,6 +15,14 @@ struct Load_Model {
   double centre_hz = 1e6, q = 1, gain = 1;   // Band_Pass
 };
 
+// A 50 ohm termination: what the analyser's port holds unless told otherwise.
+inline Load_Model Termination() {
+  Load_Model m;
+  m.kind = Load_Model::Kind::Series_RLC;
+  m.ohms = 50;
+  return m;
+}
+
 // The comma-separated fields of "rlc,<ohms>,<henries>,<farads>", "load,<ohms>[,<farads>]" or
 // "bandpass,<centre Hz>,<Q>[,<gain>]"; false (model unchanged) for any other kind. A missing or
 // unreadable number takes its default (50 ohms, no inductance, no capacitance; centre 1 MHz,

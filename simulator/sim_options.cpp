@@ -99,7 +99,7 @@ Uart_Line Read_Uart(const char* v) {
   return u;
 }
 
-// The analyser's connection (anything unknown: through) and its front end.
+// The analyser's connection (anything unknown: the 50 ohm termination) and its front end.
 Analyser_Response Read_Analyser(const char* v) {
   Analyser_Response a;
   a.front_end = Env_Has_Word("KORVIX_SIM_FRONTEND", "real");

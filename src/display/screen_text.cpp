@@ -15,6 +15,7 @@
 #include "display/trace.h"
 #include "platform/canvas/canvas.h"
 #include "platform/int_convert.h"
+#include "platform/language.h"
 #include "platform/numbers.h"
 #include "window_state/colors.h"
 #include "window_state/mfrm.h"
@@ -29,6 +30,9 @@ constexpr int Unit_S = 0, Unit_V = 1, Unit_Hz = 2, Unit_W = 6;
 constexpr double Largest_Shown = 1e15;
 
 bool Showable(double v) { return std::isfinite(v) && std::fabs(v) < Largest_Shown; }
+
+// The analysers' words in the window's language (their symbols and units stay as they are).
+const char* Analyser_Word(const char* english, const char* russian) { return Lang_Russian ? russian : english; }
 
 // A digit count from a decimal logarithm: Round_To_Int(log10(x)) + 1, limited to lo..hi (a
 // logarithm that is not a number gives lo).
@@ -229,7 +233,7 @@ void Analyser_Header(Blocks& b) {
   if (na) {
     // The reference level: the full-scale rms voltage in dBm into 50 ohm.
     const double u = 8e-6 * A1_Sens_uV * 0.790625 / (2 * std::sqrt(2.0));
-    s += "Ref  ";
+    s += Analyser_Word("Ref  ", "Опорн.  ");
     const double p = 10 * std::log10(u * u * 0.02) + 30;
     if (Showable(p)) {
       Append_Fixed(s, p, 2);
@@ -239,20 +243,20 @@ void Analyser_Header(Blocks& b) {
     }
   } else {
     Append_Value(s, 8 * A1_Sens_uV, Unit_V, -2);
-    s += "pp max";
+    s += Analyser_Word("pp max", " п-п макс.");
   }
   b.w.Text(b.g.Col_L, y, color, s);
-  if (na) b.w.Text(b.g.Col[6], y, color, "Frequency Response Analyzer");
+  if (na) b.w.Text(b.g.Col[6], y, color, Analyser_Word("Frequency Response Analyzer", "Измеритель АЧХ, ФЧХ"));
   if (aa) {
     std::string& t = b.w.Start();
-    t += "Antenna Analyzer - ";
+    t += Analyser_Word("Antenna Analyzer - ", "Антенный анализатор - ");
     if (Showable(AA_R0)) t += Format_Short_Number(AA_R0);
     else t += "...";
-    t += " Ohm";
+    t += Analyser_Word(" Ohm", " Ом");
     b.w.Text(b.g.Col[6], y, color, t);
   }
   std::string& span = b.w.Start();
-  span += "span ";
+  span += Analyser_Word("span ", "полоса ");
   Append_Value(span, b.r.Sweep_Span_mHz() > 0 ? b.g.Sweep_Span_Hz : static_cast<double>(Gen_Sweep_Span) * 0.001,
                Unit_Hz, -5);
   if (IQ_Zoom_Value != 1) {
@@ -757,7 +761,7 @@ void Analyser_Sweep_Line(Blocks& b) {
   const int y = b.g.Row_4;
   const int32_t color = Color_Extra_Info;
   std::string& s = b.w.Start();
-  s += "Fstep = ";
+  s += Analyser_Word("Fstep = ", "Fшаг = ");
   const int64_t steps = int64_t{r.Acq_Frame_Points()} - r.Trig_Index();
   if (steps != 0) Append_Value(s, static_cast<double>(r.Sweep_Span_mHz()) / static_cast<double>(steps) * 0.001, Unit_Hz, -4);
   else s += "...";
@@ -770,7 +774,7 @@ void Analyser_Sweep_Line(Blocks& b) {
   b.w.Text(b.g.Col[0], y, color, s);
 
   b.w.Start();
-  s += "Clbr. File - ";
+  s += Analyser_Word("Clbr. File - ", "Файл калибр. - ");
   if (b.f.Menu_NA.Checked() && !NA_Clbr_File.empty() && NA_Use_Clbr) {
     const bool async_ok = NA_Async_Fs_En || Na_Clbr_Header.Word[6] != 1;
     if (!(Clbr_Matches(Na_Clbr_Header) && async_ok)) s += "(!) ";

@@ -72,6 +72,15 @@ Extremes Highest(const int32_t* p, int64_t n) {
   return {m, false};
 }
 
+// Whether a vector into the next column of whole samples is drawn as an upright step in that
+// column: its stroke reaches the previous column's nearer end. The two samples lie less than a
+// pixel apart, and a line from column to column would cross into the next column halfway up,
+// drawing a level that no sample holds (a square wave's edge with a kink at half height).
+// Columns further apart (fewer samples than pixels) and sin(x)/x's tenths keep their lines.
+bool Upright_Step(bool sinc, int64_t columns_apart, int32_t lo, int32_t hi) {
+  return !sinc && columns_apart == 1 && lo <= hi;
+}
+
 struct Cursor_Mark {
   bool found = false;
   int64_t column = 0, y = 0;
@@ -226,22 +235,28 @@ void Draw_Trace(Canvas& canvas, int mode, int x0, int y0, std::span<const int32_
     if (lo == Empty || hi == Empty) continue;
     const int c = dim_open >= 0 && x >= dim_open && (dim_close < 0 || x < dim_close) ? 1 : 0;
     bool joined = false;
+    int32_t stroke_lo = lo, stroke_hi = hi;  // the stroke's span, with an upright step
     if (mode != Trace_Dots && have_prev) {
-      Join* j = nullptr;
-      if (lo < prev_max && prev_min >= hi) {  // wholly below the previous column
-        j = &work.joins[c][work.join_count[c]++];
-        *j = {Clamp_Px(X + prev_x), Clamp_Px(Y - prev_min), Clamp_Px(X + x), Clamp_Px(Y - hi)};
-      } else if (lo >= prev_max) {  // wholly above it
-        j = &work.joins[c][work.join_count[c]++];
-        *j = {Clamp_Px(X + prev_x), Clamp_Px(Y - prev_max), Clamp_Px(X + x), Clamp_Px(Y - lo)};
+      const bool below = lo < prev_max && prev_min >= hi;  // wholly below the previous column
+      const bool above = !below && lo >= prev_max;        // wholly above it
+      if ((below || above) && Upright_Step(sinc, x - prev_x, lo, hi)) {
+        if (below) stroke_hi = prev_min;
+        else stroke_lo = prev_max;
+      } else if (below) {
+        work.joins[c][work.join_count[c]++] = {Clamp_Px(X + prev_x), Clamp_Px(Y - prev_min), Clamp_Px(X + x),
+                                               Clamp_Px(Y - hi)};
+        joined = true;
+      } else if (above) {
+        work.joins[c][work.join_count[c]++] = {Clamp_Px(X + prev_x), Clamp_Px(Y - prev_max), Clamp_Px(X + x),
+                                               Clamp_Px(Y - lo)};
+        joined = true;
       }
-      joined = j != nullptr;
     }
     // The stroke runs from the lower value up to one past the upper one: both ends painted.
     if (!(mode != Trace_Dots && lo == hi && joined)) {
       if (lo <= hi) {
-        work.top[c][x] = static_cast<int>(Y - hi);
-        work.bottom[c][x] = static_cast<int>(Y - lo);
+        work.top[c][x] = static_cast<int>(Y - stroke_hi);
+        work.bottom[c][x] = static_cast<int>(Y - stroke_lo);
       } else {  // an upper value below the lower one: the line still runs from lower to upper + 1
         work.top[c][x] = static_cast<int>(Y - lo);
         work.bottom[c][x] = static_cast<int>(Y - hi - 2);

@@ -7,6 +7,7 @@ PROGRAM is the program, SIMULATOR the simulated instrument's library, BOXES the 
 shows message boxes as the program does (desktop_boxes). CASE is one of the names in CASES; each
 starts its own desktop."""
 
+import os
 import signal
 import sys
 
@@ -282,6 +283,58 @@ def keyboard_after_calibrations(d, tools):
     leave_with_yes(d, aa, box, "the AA calibration")
 
 
+def save_settings_dialog(d):
+    """File > Save Settings...: the fifth item of the File menu (after Open, Open Settings, Open
+    AWG File and Save); the keys only once the menu is open. Returns the file dialog."""
+    def menu_item():
+        menus = d.popups()
+        act("the File menu", lambda: d.click(d.main, 18, 7), lambda: len(d.popups()) > len(menus))
+        d.key(*(["Down"] * 5), "Return")
+    before = d.stacking()
+    return act("the Save Settings dialog", menu_item, lambda: d.fresh_window(before))
+
+
+def keyboard_after_overwrite_question(d, tools):
+    """A file dialog that closes right after its own "already exists. Replace?" question, while
+    the window manager lags behind (it learns of the question's close when the dialog is gone
+    too): the keyboard works in the main window at once, with no click. Then the same after the
+    colour picker (Qt's own dialog) and its Color Settings closed."""
+    d.start_program(tools.program, tools.simulator, INI.format(on_top=0))
+    d.main_ready()
+    path = os.path.join(d.dir, "settings.kvs")
+    for attempt in ("a new file", "the same file again"):
+        dialog = save_settings_dialog(d)
+        before = d.stacking()
+        d.key("ctrl+a")
+        d.run("xdotool", "type", "--delay", "20", path)
+        d.key("Return")
+        if attempt == "a new file":
+            wait_for("the settings file", lambda: os.path.exists(path))
+            d.gone(dialog, "the Save Settings dialog")
+            keyboard_works_at_once(d, "after the Save Settings dialog closed")
+            os.utime(path, (0, 0))
+            continue
+        question = d.new_window(before, "the question whether to replace the file")
+        owned_and_above(d, question, dialog, "the overwrite question")
+        d.hold_wm()
+        try:
+            d.key("alt+y")  # Yes: the dialog closes with its question
+            wait_for("the question and the dialog to close",
+                     lambda: d.unmapped(question) and d.unmapped(dialog))
+        finally:
+            d.resume_wm()
+        d.gone(dialog, "the Save Settings dialog")
+        wait_for("the settings file written again", lambda: os.path.getmtime(path) > 0)
+        keyboard_works_at_once(d, "after the overwrite question")
+    # The colour picker of Color Settings, closed with Escape, then Color Settings itself.
+    colors = d.open_with_key(["ctrl+j"], "Color Settings")
+    picker = d.open_with_click(colors, *NESTED[0][1], NESTED[0][2])
+    d.close_with_key(picker, "the colour picker")
+    wait_for("Color Settings active again", lambda: d.active() == colors)
+    d.close_with_key(colors, "Color Settings")
+    keyboard_works_at_once(d, "after the colour picker and Color Settings closed")
+
+
 def minimise_together(d, tools):
     """A dialog and its owner are minimised and restored together."""
     d.start_program(tools.program, tools.simulator, INI.format(on_top=0))
@@ -543,6 +596,7 @@ CASES = {
     "NestedWindows": nested_windows,
     "AaQuestion": aa_question_owned,
     "KeyboardAfterCalibrations": keyboard_after_calibrations,
+    "KeyboardAfterOverwriteQuestion": keyboard_after_overwrite_question,
     "MinimiseTogether": minimise_together,
     "RecorderQuestion": recorder_question,
     "CompactViewReturns": compact_view_returns,

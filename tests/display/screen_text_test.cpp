@@ -536,6 +536,21 @@ TEST_F(Screen_Text, AnalyserHeaderAndSweepLine) {
   EXPECT_EQ(Row(Row_4), (std::vector<Text_At>{{"Fstep = ...", Col_L, Row_4, info},
                                                {"RBW = ...", Col_0, Row_4, info},
                                                {"Clbr. File - osl.kvo", Col_1, Row_4, info}}));
+
+  // In a Russian window their words are Russian, as the menus name the two analysers; symbols
+  // (RBW) and units stay.
+  Lang_Russian = 1;
+  EXPECT_EQ(Row(Row_Top), (std::vector<Text_At>{{"8.0 V п-п макс.", Col_L, Row_Top, aa},
+                                                 {"Антенный анализатор - 75 Ом", 33 + 112, Row_Top, aa},
+                                                 {"полоса 5.0000 MHz", 33 + 312, Row_Top, aa}}));
+  EXPECT_EQ(Row(Row_4), (std::vector<Text_At>{{"Fшаг = ...", Col_L, Row_4, info},
+                                               {"RBW = ...", Col_0, Row_4, info},
+                                               {"Файл калибр. - osl.kvo", Col_1, Row_4, info}}));
+  f->Menu_AA.Set_Checked(false);
+  f->Menu_NA.Set_Checked(true);
+  EXPECT_EQ(Row(Row_Top), (std::vector<Text_At>{{"Опорн.  20.00 dBm", Col_L, Row_Top, na},
+                                                 {"Измеритель АЧХ, ФЧХ", 33 + 112, Row_Top, na},
+                                                 {"полоса 5.0000 MHz", 33 + 312, Row_Top, na}}));
 }
 
 // Values that cannot be computed never print as numbers: every mode over a hostile frame.

@@ -120,6 +120,42 @@ TEST_F(Trace_Test, VectorsJoinColumnsThatDoNotOverlap) {
             "............\n");
 }
 
+// Samples in neighbouring columns are less than a pixel apart: the vector between them is an
+// upright step in the later column, from the earlier column's nearer end, so that a square wave
+// shows its two levels and no third (a line from column to column would turn halfway up).
+TEST_F(Trace_Test, VectorsIntoTheNextColumnAreUprightSteps) {
+  EXPECT_EQ(Drawn(Codes({1, 1, 6, 6, 1, 1, 0}), {.mode = Trace_Vectors, .px = 1}),
+            "............\n"
+            "..###.......\n"
+            "..#.#.......\n"
+            "..#.#.......\n"
+            "..#.#.......\n"
+            "..#.#.......\n"
+            "###.###.....\n"
+            "......#.....\n");
+  // A square of 2 and 6 pixels, its edges at every phase against the columns and with up to
+  // twelve samples a column: every column begins and ends on one of the two levels.
+  std::vector<int32_t> square;
+  for (int i = 0; i < 400; ++i) square.push_back((i / 7) % 2 ? 6 * 4096 : 2 * 4096);
+  for (const double px : {1.0, 0.9, 0.5, 0.37, 0.25, 0.1, 0.083})
+    for (const double shift : {0.0, 0.3, -0.45}) {
+      SCOPED_TRACE(testing::Message() << "px " << px << " shift " << shift);
+      bmp.Fill(0);
+      Draw(bmp.Canvas, square, square, {.mode = Trace_Vectors, .px = px, .shift = shift});
+      for (int x = 0; x < bmp.Width(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < bmp.Height(); ++y)
+          if (static_cast<int32_t>(bmp.Row(y)[x] & 0xFFFFFF) == static_cast<int32_t>(raster::Pixel_Of(Ink))) {
+            if (top < 0) top = y;
+            bottom = y;
+          }
+        if (top < 0) continue;
+        EXPECT_TRUE((top == 1 || top == 5) && (bottom == 1 || bottom == 5)) << "column " << x << ": " << top << ".."
+                                                                            << bottom;
+      }
+    }
+}
+
 TEST_F(Trace_Test, MissingSamplesLeaveTheirColumnAndTheVectorBridgesIt) {
   EXPECT_EQ(Drawn(Codes({2, NS, 2, 6}), {.mode = Trace_Vectors, .px = 3}),
             "............\n"
@@ -191,17 +227,19 @@ TEST_F(Trace_Test, TheRingSeamIsDimmedAndNoVectorJoinsIntoIt) {
     }
   }
 
-  // With vectors: joins up to the span, none into it, dimmed joins inside, a full one out of it.
+  // With vectors (samples two columns apart, joined by lines): joins up to the span, none into
+  // it (sample 2 at column 4 opens it), dimmed joins inside, a full one out of it.
+  Set_Plot(20, 16);
   Plot_Div_X = 1;
-  record.Set_Ring_Write_Pos(3);
+  record.Set_Ring_Write_Pos(2);
   const std::vector<int32_t> codes(14, 3 * 4096);
   Recording_Canvas rc;
-  Draw(rc, codes, codes, {.mode = Trace_Vectors, .px = 1, .flag = 1});
+  Draw(rc, codes, codes, {.mode = Trace_Vectors, .px = 2, .flag = 1});
   std::vector<std::pair<int, int32_t>> joins;  // (end column, colour)
   for (const Canvas_Call& c : rc.Of_Kind(Canvas_Call_Kind::LineTo)) joins.push_back({c.points[1].x, c.color});
   const int32_t dim = Blend_Color(Ink, Back, 2);
   EXPECT_EQ(joins, (std::vector<std::pair<int, int32_t>>{
-                       {5, dim}, {6, dim}, {7, dim}, {1, Ink}, {2, Ink}, {8, Ink}, {9, Ink}, {10, Ink}, {11, Ink}}));
+                       {8, dim}, {10, dim}, {12, dim}, {2, Ink}, {14, Ink}, {16, Ink}, {18, Ink}, {20, Ink}, {22, Ink}}));
   // Without the flag the record's ring is ignored.
   Recording_Canvas plain;
   Draw(plain, codes, codes, {.mode = Trace_Dots, .px = 1});

@@ -124,6 +124,29 @@ TEST_F(Analyser_Modes, AntennaAnalyserReadsTheSeriesRLC) {
   }
 }
 
+// What a new user sees first: the simulator's port holds a 50 ohm termination unless told
+// otherwise, and every point of the first sweep is a physical impedance: no negative resistance,
+// no reflection beyond 1 (the Touchstone export writes that reflection as S11).
+TEST_F(Analyser_Modes, AntennaAnalyserReadsAPassiveLoadByDefault) {
+  Connect();
+  f->Menu_AA.User_Click();  // F6
+  Sweep_Once(2);
+  const int n = Acq_Frame_Info.Acq_Frame_Points();
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < n; ++i) {
+    const C g(Analyser_Re[i], Analyser_Im[i]);
+    const AA_Values v = AA_Point_Values({g.real(), g.imag()}, 50);
+    ASSERT_LE(std::abs(g), 1) << i;
+    ASSERT_GE(v.rs, 0) << i;
+    ASSERT_NEAR(v.rs, 50, 0.05) << i;
+    ASSERT_NEAR(v.xs, 0, 0.05) << i;
+  }
+  f->Menu_Markers_1.User_Click();
+  Marker_x = Marker_At(n / 2);
+  f->Menu_AA_G2_Rs.Set_Checked(true);
+  EXPECT_EQ(Value("Rs = "), Format_Value_Unit(50, 5, -3, false));
+}
+
 TEST_F(Analyser_Modes, NetworkAnalyserReadsTheBandPass) {
   link_test::Set_Option("KORVIX_SIM_ANALYSER", "bandpass,50000,5");
   Connect();

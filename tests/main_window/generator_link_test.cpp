@@ -1,17 +1,26 @@
 // The generator end to end: what the panel, the keypad and the generator dialog set reaches the
 // simulated instrument, whose generator feeds A2 ("A2 <- Generator"), and shows in the A2 trace:
-// its frequency, level, waveform and modulation; Cancel in the dialog brings the old signal back.
+// its frequency, level, waveform and modulation; Cancel in the dialog brings the old signal back;
+// a square wave is drawn with its two levels only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "acquisition/controls_to_settings.h"
 #include "acquisition/frame_record.h"
+#include "display/frame_painter.h"
+#include "display/painter_state.h"
 #include "link_fixture.h"
 #include "main_window/dialogs/dinput.h"
 #include "main_window/dialogs/genset.h"
+#include "platform/canvas/raster.h"
+#include "window_state/colors.h"
+#include "window_state/plot_geometry.h"
 
 namespace {
 
@@ -187,6 +196,74 @@ TEST_F(Generator_Link, ModulationFromTheDialogShowsAndCancelTakesItBack) {
   ASSERT_TRUE(New_Frames());
   const Seen back = Look();
   EXPECT_NEAR(back.high_mv - back.low_mv, am.high_mv - am.low_mv, 60);
+}
+
+// A square wave holds two levels, and a trace drawn with vectors from whole samples shows those
+// two and no third: every pixel column of it begins and ends on one of them, also where an edge
+// falls between two columns (the 2.5 kHz square at 1 ms/div put a step at half height there).
+// At every time base whose samples lie at most a pixel apart, with a square of 2.5 kHz times a
+// power of ten (up to 250 kHz: the fastest ranges have the sine alone) that shows some periods.
+TEST_F(Generator_Link, ASquareWaveIsDrawnWithItsTwoLevelsOnly) {
+  Start();
+  f->ComboBox_Trig_Src.User_Select(0);  // on A1's sine, as a user who looks at both
+  f->SpeedButton_Rect.User_Click();
+  f->Menu_Smpl_5000.User_Click();
+  f->Menu_Vectors.User_Click();
+  f->Menu_CH_A1.Set_Checked(false);
+  Gen_FSlow = 0;
+  int drawn = 0;
+  for (ctl::Speed_Button* b : f->Time_Div_Buttons()) {
+    b->User_Click();
+    if (Time_Per_Div >= 100'000'000) continue;  // the roll mode's time bases
+    const double tpd = static_cast<double>(Time_Per_Div) * 1e-9;
+    // FFast x 10^FMult Hz: 2.5 kHz at 1 ms/div, 25 Hz at 50 ms/div, 250 kHz at 5 us/div and faster.
+    const int decade = std::clamp(static_cast<int>(std::ceil(std::log10(1e-3 / tpd))), -2, 2);
+    Gen_FMult = std::min(decade + 2, 2);
+    Gen_FFast = decade > 0 ? 25 * (decade == 1 ? 10 : 100) : 25;
+    Apply_Settings(*f);
+    ASSERT_TRUE(New_Frames()) << b->Name();
+    const Frame_Record& r = Acq_Frame_Info;
+    if (Pixels_Per_Sample(r.Sample_Period_Ps()) > 1) continue;  // vectors between samples slope
+    SCOPED_TRACE(b->Name());
+    std::vector<int32_t> levels = A2();
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    ASSERT_EQ(levels.size(), 2u);
+    Draw_Scope_Frame(*f);
+    // The trace's rows in each column of the plot.
+    const uint32_t ink = raster::Pixel_Of(Color_CH_A2);
+    std::vector<std::pair<int, int>> columns;  // top and bottom row
+    for (int x = Plot_Left; x < Plot_Left + Plot_Width; ++x) {
+      int top = -1, bottom = -1;
+      for (int y = Plot_Top; y <= Plot_Top + Plot_Height; ++y)
+        if ((f->Back_Buffer.Row(y)[x] & 0xFFFFFF) == ink) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+      if (top >= 0) columns.push_back({top, bottom});
+    }
+    ASSERT_GT(columns.size(), static_cast<size_t>(Plot_Width) / 2);
+    int high = INT_MAX, low = -1;
+    for (const auto& [top, bottom] : columns) {
+      high = std::min(high, top);
+      low = std::max(low, bottom);
+    }
+    int edges = 0, off_level = 0;
+    std::string first_off;
+    for (size_t x = 0; x < columns.size(); ++x) {
+      const auto [top, bottom] = columns[x];
+      edges += top != bottom;
+      if ((top == high || top == low) && (bottom == high || bottom == low)) continue;
+      if (off_level++ == 0)
+        first_off = "column " + std::to_string(x) + " runs from row " + std::to_string(top) + " to " +
+                    std::to_string(bottom) + "; the levels are rows " + std::to_string(high) + " and " +
+                    std::to_string(low);
+    }
+    EXPECT_EQ(off_level, 0) << first_off;
+    EXPECT_GE(edges, 2);
+    ++drawn;
+  }
+  EXPECT_GE(drawn, 10);
 }
 
 }  // namespace

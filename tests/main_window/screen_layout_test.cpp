@@ -239,14 +239,24 @@ TEST_F(Screen_Layout, CompactViewBookkeeping) {
   f->Menu_Compact.User_Click();
   EXPECT_EQ(f->State(), ctl::Window_State::Maximized);
   EXPECT_EQ(f->Left(), 10);
-  // A full view maximised when the compact view is entered comes back where it was before.
+  // A full view maximised when the compact view is entered comes back maximised, its normal
+  // place where it was before.
   f->Menu_Compact.User_Click();
   f->Set_State(ctl::Window_State::Maximized);
   f->Menu_Compact.User_Click();
+  EXPECT_EQ(f->State(), ctl::Window_State::Maximized);  // the compact window as it was left
+  f->Set_State(ctl::Window_State::Normal);
   f->Menu_Compact.User_Click();
-  EXPECT_EQ(f->State(), ctl::Window_State::Normal);
+  EXPECT_EQ(f->State(), ctl::Window_State::Maximized);
+  EXPECT_TRUE(f->Panel_Scope_Ctrl.Visible());
+  f->Set_State(ctl::Window_State::Normal);
   EXPECT_EQ(f->Left(), 10);
   EXPECT_EQ(f->Top(), 10);
+  EXPECT_EQ(f->Client_Width(), f->Design_Client_Width);
+  // A normal full view stays normal.
+  f->Menu_Compact.User_Click();
+  f->Menu_Compact.User_Click();
+  EXPECT_EQ(f->State(), ctl::Window_State::Normal);
 }
 
 TEST_F(Screen_Layout, GeneratorPanelOnlyForModelsWithAGenerator) {

@@ -236,7 +236,7 @@ void Keep_Main_Window(Kept_Values& k) {
   // scope_controls.h
   k.Keep(Probe_Memory_A1); k.Keep(Probe_Memory_A2);
   // screen_layout.h
-  k.Keep(Compact_Active); k.Keep(Compact_First); k.Keep(Compact_Bounds);
+  k.Keep(Compact_Active); k.Keep(Compact_First); k.Keep(Compact_Bounds); k.Keep(Full_View_Maximized);
   // supervisor.h
   k.Keep(Warn_Low_Supply); k.Keep(Warn_Sys_Clbr); k.Keep(Warn_Zero_Clbr);
   // tools_menu.h

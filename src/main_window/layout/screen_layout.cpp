@@ -12,6 +12,7 @@
 
 uint8_t Compact_Active, Compact_First = 1;
 Window_Bounds Compact_Bounds;
+uint8_t Full_View_Maximized;
 
 namespace {
 
@@ -127,7 +128,9 @@ void Calc_Screen_Geometry(TMFrm& form) {
 void Set_Compact_View(TMFrm& form, bool compact, bool gen_view) {
   const bool gen = gen_view && Type_Bit0;
   if (compact && !Compact_Active) {
-    // The full view comes back where it is now (a maximised one where it was before).
+    // The full view comes back where it is now (a maximised one where it was before, and
+    // maximised again).
+    Full_View_Maximized = form.State() == ctl::Window_State::Maximized;
     if (form.State() == ctl::Window_State::Normal) {
       form.Start_Form_Left = form.Left();
       form.Start_Form_Top = form.Top();
@@ -155,6 +158,7 @@ void Set_Compact_View(TMFrm& form, bool compact, bool gen_view) {
     form.Set_Bounds(form.Start_Form_Left, form.Start_Form_Top, form.Width(), form.Height());
     form.Set_Min_Size(form.Design_Form_Width, form.Design_Form_Height);
     form.Panel_Scope_Ctrl.Set_Visible(true);
+    if (Full_View_Maximized) form.Set_State(ctl::Window_State::Maximized);
   }
   if (!compact) {
     form.Panel_Signal.Set_Height(form.Client_Height() - (gen ? form.Panel_Gen_Ctrl.Height() : 0));

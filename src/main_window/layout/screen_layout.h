@@ -17,6 +17,7 @@ struct Window_Bounds {
   int left = 0, top = 0, width = 0, height = 0;
 };
 extern Window_Bounds Compact_Bounds;
+extern uint8_t Full_View_Maximized;  // the full view was maximised when the compact one came
 
 // Recomputes the plot geometry from Image_M's size, resizes the bitmaps and lays out the
 // V/div buttons. Does not repaint.

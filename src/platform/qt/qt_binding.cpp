@@ -1014,4 +1014,7 @@ int Run_Modal(Form& form) {
   return form.Modal_Result() == mrNone ? mrCancel : form.Modal_Result();
 }
 
+Focus_Hand_Back::Focus_Hand_Back() : opener_(Opener_Window()) {}
+Focus_Hand_Back::~Focus_Hand_Back() { Give_Back_Focus(opener_); }
+
 }  // namespace qtb

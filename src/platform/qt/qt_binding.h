@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <QPointer>
+
 class QWidget;
 class QMenu;
 
@@ -44,8 +46,23 @@ void On_First_Exposure(ctl::Form& form, std::function<void()> first_paint);
 QWidget* Opener_Window();
 
 // Shows a form's window modally until the model's modal result is set (close box and Esc give
-// mrCancel); returns that result.
+// mrCancel); returns that result. The closed dialog hands the keyboard back to its opener.
 int Run_Modal(ctl::Form& form);
+
+// The same hand-back for Qt's own boxes and dialogs (message boxes, file and colour dialogs):
+// made before the box is, it takes the window that opens it; when it goes, after the box is
+// gone, that window gets the keyboard back. A file dialog that closes right after its own
+// "Replace?" question otherwise leaves the keys dead in the main window until a click.
+class Focus_Hand_Back {
+ public:
+  Focus_Hand_Back();
+  ~Focus_Hand_Back();
+  Focus_Hand_Back(const Focus_Hand_Back&) = delete;
+  Focus_Hand_Back& operator=(const Focus_Hand_Back&) = delete;
+
+ private:
+  QPointer<QWidget> opener_;
+};
 
 // Copies the model's state into the control's widget now (GUI thread only).
 void Refresh(ctl::Control& control);

@@ -120,6 +120,7 @@ void Qt_Ui_Services::Use_Program_Language() {
 int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& text,
                                 unsigned flags) {
   Use_Program_Language();
+  const Focus_Hand_Back focus_back;
   QMessageBox box(Owner());
   box.setWindowTitle(Q(caption));
   Qt::TextFormat format = Qt::PlainText;
@@ -156,6 +157,7 @@ int Qt_Ui_Services::Message_Box(const std::string& caption, const std::string& t
 int Qt_Ui_Services::Show_Modal(ctl::Form& form) { return Run_Modal(form); }
 
 static bool Run_File_Dialog(ui::File_Dialog& d, bool save) {
+  const Focus_Hand_Back focus_back;  // also after its own overwrite question
   QFileDialog dlg(Owner(), Q(d.title), Q(d.initial_dir), Qt_Filter(d.filter));
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -183,6 +185,7 @@ bool Qt_Ui_Services::Save_File(ui::File_Dialog& d) {
 bool Qt_Ui_Services::Choose_Color(int32_t& color) {
   Use_Program_Language();
   const QColor start(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  const Focus_Hand_Back focus_back;
   QColorDialog dlg(start, Owner());
   const Held_Key_Guard held_keys(&dlg);
   if (dlg.exec() != QDialog::Accepted) return false;
