@@ -1,4 +1,5 @@
-// The manuals against the program itself. Every shortcut that a menu item of the interface
+// The manuals against the program itself. The index lists every menu item of every model's
+// interface with its path and its shortcut, and nothing else. Every shortcut that a menu item of the interface
 // carries and every key that the main window's key handler takes, found by walking the real
 // menus and pressing every key in every mode, is described in the keyboard chapter of each
 // manual, in each language, and the chapter names no key that does nothing. Every menu path a
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -389,14 +391,26 @@ void Collect_Paths(const ctl::Menu_Item& item, const std::string& above, std::se
   }
 }
 
+// A table's escaped "\|" (in "|Z|") as a character of its cell, and back.
+constexpr char Cell_Bar = '\x01';
+std::string Cell_Bars_Hidden(std::string text) {
+  for (size_t at; (at = text.find("\\|")) != std::string::npos;) text.replace(at, 2, 1, Cell_Bar);
+  return text;
+}
+std::string Cell_Bars_Shown(std::string text) {
+  std::replace(text.begin(), text.end(), Cell_Bar, '|');
+  return text;
+}
+
 // The menu paths a chapter names: the bold ones and the table cells that are one, each starting
 // with a caption of the menu bar.
-std::vector<std::string> Paths_Named(const std::string& text, const std::set<std::string>& tops) {
+std::vector<std::string> Paths_Named(const std::string& markdown, const std::set<std::string>& tops) {
+  const std::string text = Cell_Bars_Hidden(markdown);
   std::vector<std::string> out;
   static const std::regex bold(R"(\*\*([^*]+? > [^*]+?)\*\*)"), cell(R"(\|\s*([^|*`]+? > [^|*`]+?)\s*(?=\|))");
   for (const std::regex* re : {&bold, &cell})
     for (auto it = std::sregex_iterator(text.begin(), text.end(), *re); it != std::sregex_iterator(); ++it) {
-      const std::string path = Squeezed((*it)[1]);
+      const std::string path = Cell_Bars_Shown(Squeezed((*it)[1]));
       if (tops.count(path.substr(0, path.find(" > ")))) out.push_back(path);
     }
   return out;
@@ -438,6 +452,74 @@ TEST_F(Manual, EveryMenuPathAChapterNamesIsOneOfTheProgramsMenus) {
       }
     }
     EXPECT_GT(named, 30) << "the chapters' menu paths were found";
+  }
+  Set_Language(*f, false);
+}
+
+// A chord as the Russian chapters write it: "Ctrl+Пробел", "Ctrl+Влево".
+std::string Russian_Key_Names(const std::string& chord) {
+  static const std::map<std::string, std::string> names = {
+      {"Space", "Пробел"}, {"Left", "Влево"}, {"Right", "Вправо"}, {"Up", "Вверх"}, {"Down", "Вниз"}};
+  std::string out;
+  std::istringstream parts(chord);
+  for (std::string part; std::getline(parts, part, '+');) {
+    const auto it = names.find(part);
+    out += (out.empty() ? "" : "+") + (it == names.end() ? part : it->second);
+  }
+  return out;
+}
+
+// Every menu item that does something (one without items under it), as the menus of the
+// interface show it: its path and its shortcut ("" when it has none).
+void Collect_Leaves(const ctl::Menu_Item& item, const std::string& above, bool russian,
+                    std::map<std::string, std::string>& out) {
+  for (const ctl::Menu_Item* child : item.Items()) {
+    if (child->Is_Separator() || !child->Visible()) continue;
+    const std::string path = (above.empty() ? "" : above + " > ") + Shown_Caption(child->Caption());
+    if (!child->Items().empty()) {
+      Collect_Leaves(*child, path, russian, out);
+      continue;
+    }
+    std::string key;
+    if (child->Short_Cut) key = Chord_Name(child->Short_Cut.key, child->Short_Cut.shift);
+    out[path] = russian ? Russian_Key_Names(key) : key;
+  }
+}
+
+// The rows of the index chapter's table: the menu path and the key, without backticks.
+std::map<std::string, std::string> Index_Rows(const std::string& text) {
+  std::map<std::string, std::string> rows;
+  static const std::regex row(R"(^\| [^|]+ \| ([^|]+?) \| ([^|]+?) \|\s*$)");
+  std::istringstream lines(Cell_Bars_Hidden(text));
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, m, row) && m[1].str().find(" > ") != std::string::npos) {
+      std::string key = m[2].str();
+      key.erase(std::remove(key.begin(), key.end(), '`'), key.end());
+      rows[Cell_Bars_Shown(m[1].str())] = key == "—" ? "" : key;
+    }
+  return rows;
+}
+
+TEST_F(Manual, TheIndexListsEveryMenuItemWithItsShortcut) {
+  for (const bool russian : {false, true}) {
+    std::map<std::string, std::string> program;
+    for (const Device_Model& m : Device_Models) {
+      Fresh(m.code);
+      Set_Language(*f, russian);
+      Collect_Leaves(f->Main_Menu1, "", russian, program);
+    }
+    const std::string chapter = Manual_Dir + (russian ? "ru" : "en") + "/16-index.md";
+    SCOPED_TRACE(chapter);
+    const auto index = Index_Rows(Read(chapter));
+    ASSERT_GT(program.size(), 50u) << "the menus were walked";
+    for (const auto& [path, key] : program) {
+      const auto it = index.find(path);
+      if (it == index.end()) ADD_FAILURE() << "\"" << path << "\" is not in the index";
+      else EXPECT_EQ(it->second, key) << "the key of \"" << path << "\"";
+    }
+    for (const auto& [path, key] : index)
+      EXPECT_TRUE(program.count(path)) << "\"" << path << "\" is in the index but no menu item of the program";
   }
   Set_Language(*f, false);
 }
