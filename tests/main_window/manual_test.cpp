@@ -104,10 +104,8 @@ std::string Keyboard_Chapter(const std::string& lang, const std::string& list) {
   return {};
 }
 
-// A chord as the Russian chapter writes it ("Ctrl+Влево") in the names above ("Ctrl+Left").
-std::string English_Key_Names(const std::string& chord) {
-  static const std::map<std::string, std::string> names = {
-      {"Пробел", "Space"}, {"Влево", "Left"}, {"Вправо", "Right"}, {"Вверх", "Up"}, {"Вниз", "Down"}};
+// A chord's keys renamed by `names`, its modifiers kept.
+std::string Renamed_Keys(const std::string& chord, const std::map<std::string, std::string>& names) {
   std::string out;
   std::istringstream parts(chord);
   for (std::string part; std::getline(parts, part, '+');) {
@@ -115,6 +113,20 @@ std::string English_Key_Names(const std::string& chord) {
     out += (out.empty() ? "" : "+") + (it == names.end() ? part : it->second);
   }
   return out;
+}
+
+// A chord as the Russian chapter writes it ("Ctrl+Влево") in the names above ("Ctrl+Left").
+std::string English_Key_Names(const std::string& chord) {
+  static const std::map<std::string, std::string> names = {
+      {"Пробел", "Space"}, {"Влево", "Left"}, {"Вправо", "Right"}, {"Вверх", "Up"}, {"Вниз", "Down"}};
+  return Renamed_Keys(chord, names);
+}
+
+// And back: a chord as the Russian chapters write it.
+std::string Russian_Key_Names(const std::string& chord) {
+  static const std::map<std::string, std::string> names = {
+      {"Space", "Пробел"}, {"Left", "Влево"}, {"Right", "Вправо"}, {"Up", "Вверх"}, {"Down", "Вниз"}};
+  return Renamed_Keys(chord, names);
 }
 
 // Every `chord` written in backticks that looks like a key.
@@ -454,19 +466,6 @@ TEST_F(Manual, EveryMenuPathAChapterNamesIsOneOfTheProgramsMenus) {
     EXPECT_GT(named, 30) << "the chapters' menu paths were found";
   }
   Set_Language(*f, false);
-}
-
-// A chord as the Russian chapters write it: "Ctrl+Пробел", "Ctrl+Влево".
-std::string Russian_Key_Names(const std::string& chord) {
-  static const std::map<std::string, std::string> names = {
-      {"Space", "Пробел"}, {"Left", "Влево"}, {"Right", "Вправо"}, {"Up", "Вверх"}, {"Down", "Вниз"}};
-  std::string out;
-  std::istringstream parts(chord);
-  for (std::string part; std::getline(parts, part, '+');) {
-    const auto it = names.find(part);
-    out += (out.empty() ? "" : "+") + (it == names.end() ? part : it->second);
-  }
-  return out;
 }
 
 // Every menu item that does something (one without items under it), as the menus of the
