@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -30,11 +32,14 @@ constexpr double Page_Width = Px(Page::Width), Page_Height = Px(Page::Height);
 constexpr double Margin = Px(Page::Margin), Text_Width = Px(Page::Text_Width);
 // A code block of at most this many lines is not split between pages.
 constexpr int Short_Code_Lines = 12;
+// The contents run onto a page of their own with no fewer entries than this.
+constexpr int Fewest_Contents_Entries = 8;
 const QColor Code_Background(0xf2, 0xf2, 0xf2), Grey(0x70, 0x70, 0x70), Link_Blue(0x1a, 0x4f, 0xa0);
 
 // What the book marks in its own formats.
 enum Mark {
   Contents_Entry = QTextFormat::UserProperty + 1,  // block: the index of the heading it lists
+  Contents_Chapter,                                // block: an entry of a chapter
   Reference_Target,                                // characters: the index of the reference
   Caption_Block,                                   // block: a figure's caption
   Front_Matter,                                    // block: the title page's own
@@ -112,6 +117,34 @@ void Style_Characters(QTextDocument& doc) {
       QTextBlockFormat f = b.blockFormat();
       f.setProperty(Caption_Block, true);
       Set_Block_Format(b, f);
+    }
+  }
+}
+
+bool Has_Digit(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// A value the program shows, set in bold ("**2 V**", "**Fs = 500 kHz**"), is one word to the
+// line breaker: in a table cell always, in the text when it holds a number. Its blanks become
+// no-break spaces.
+void Keep_Values_Whole(QTextDocument& doc) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    if (b.blockFormat().boolProperty(Front_Matter) || Is_Heading(b) || Is_Code(b)) continue;
+    const bool in_table = Table_Of(b) != nullptr;
+    std::vector<QTextFragment> values;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      const QString text = f.text();
+      const bool bold = f.charFormat().fontWeight() >= QFont::Bold;
+      if (text.contains(' ') && bold && (in_table || Has_Digit(text)))
+        values.push_back(f);
+    }
+    for (const QTextFragment& f : values) {
+      QTextCursor c(b);
+      c.setPosition(f.position());
+      c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+      c.insertText(QString(f.text()).replace(' ', QChar::Nbsp), f.charFormat());
     }
   }
 }
@@ -260,6 +293,7 @@ void Fill_Front_Matter(QTextDocument& doc, const QString& title, const QString& 
         {QTextOption::Tab(Px(h.level == 1 ? 24 : 34), QTextOption::LeftTab),
          QTextOption::Tab(Text_Width - indent - 1, QTextOption::RightTab)});
     entry.setProperty(Contents_Entry, static_cast<int>(i));
+    entry.setProperty(Contents_Chapter, h.level == 1);
     QTextCharFormat text;
     text.setFont(Font(false, Body_Size, h.level == 1));
     put(h.number + "\t" + h.title + "\t" + QString::number(pages.value(h.anchor) + 1), entry, text);
@@ -430,14 +464,110 @@ long First_Fault(const std::vector<Block_Lines>& blocks, size_t from) {
   return -1;
 }
 
+// A row of a table that runs onto the next page: its first block, its table and its number.
+struct Split_Row {
+  size_t block;
+  QTextTable* table;
+  int row;
+};
+
+// The first row of a table, from block `from` on, whose cells stand on more than one page (the
+// next page would show the row's rest under the repeated head, its first cell empty). A row
+// taller than a page is left as it is.
+std::optional<Split_Row> First_Split_Row(const std::vector<Block_Lines>& blocks, size_t from) {
+  std::optional<Split_Row> row;
+  int first = 0, last = 0;
+  const auto split = [&] { return row && last > first && last - first < 2; };
+  for (size_t i = from; i < blocks.size(); ++i) {
+    QTextTable* table = Table_Of(blocks[i].block);
+    const int r = table ? table->cellAt(blocks[i].block.position()).row() : -1;
+    if (!row || table != row->table || r != row->row) {
+      if (split()) return row;
+      row.reset();
+      if (!table) continue;
+      row = Split_Row{i, table, r};
+      first = blocks[i].First(), last = blocks[i].Last();
+    }
+    first = std::min(first, blocks[i].First()), last = std::max(last, blocks[i].Last());
+  }
+  if (split()) return row;
+  return std::nullopt;
+}
+
+// The first block of the table that block i stands in.
+size_t Table_Start(const std::vector<Block_Lines>& blocks, size_t i) {
+  const QTextTable* table = Table_Of(blocks[i].block);
+  while (i > 0 && Table_Of(blocks[i - 1].block) == table) --i;
+  return i;
+}
+
+// The rows from `row` on become a table of their own, with the same head, from a new page.
+void Split_Table(QTextTable& table, int row) {
+  QTextDocument* doc = table.document();
+  const int head = table.format().headerRowCount(), columns = table.columns(), rows = table.rows();
+  QTextBlock next = table.lastCursorPosition().block();
+  while (next.isValid() && Table_Of(next) == &table) next = next.next();
+  QTextCursor after(next);
+  QTextTableFormat format = table.format();
+  format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextTable* rest = after.insertTable(head + rows - row, columns, format);
+  for (int r = 0; r < rest->rows(); ++r)
+    for (int c = 0; c < columns; ++c) {
+      const QTextTableCell source = table.cellAt(r < head ? r : row + r - head, c);
+      QTextCursor text(doc);
+      text.setPosition(source.firstPosition());
+      text.setPosition(source.lastPosition(), QTextCursor::KeepAnchor);
+      QTextTableCell target = rest->cellAt(r, c);
+      target.setFormat(source.format());
+      QTextCursor into = target.firstCursorPosition();
+      into.setBlockFormat(source.firstCursorPosition().blockFormat());
+      into.insertFragment(text.selection());
+    }
+  table.removeRows(row, rows - row);
+}
+
+// The contents' last page holds the entries of at least one chapter besides a few others: a
+// page of two entries leaves the reader looking for the rest.
+void Balance_Contents(const QTextDocument& doc) {
+  std::vector<Block_Lines> entries;
+  for (const Block_Lines& b : Measure_Lines(doc))
+    if (b.block.blockFormat().hasProperty(Contents_Entry)) entries.push_back(b);
+  if (entries.empty() || entries.front().First() == entries.back().First()) return;
+  const int last = entries.back().First();
+  const auto on_last = std::count_if(entries.begin(), entries.end(),
+                                     [&](const Block_Lines& b) { return b.First() == last; });
+  if (on_last >= Fewest_Contents_Entries) return;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (it->First() == last - 1 && it->block.blockFormat().boolProperty(Contents_Chapter)) {
+      Break_Before(it->block);
+      return;
+    }
+}
+
 // Mends the faults one after the other, from the front: a break moves only what follows it,
-// so the search goes on from the first block of the page it was made on.
+// so the search goes on from the first block of the page it was made on. A table row split
+// between pages is mended by a table of its own for the rows from it on.
 void Paginate(const QTextDocument& doc) {
+  Balance_Contents(doc);
   size_t from = 0;
   for (int guard = 0; guard < 5000; ++guard) {
     const auto blocks = Measure_Lines(doc);
     const long fault = First_Fault(blocks, from);
-    if (fault < 0) return;
+    const auto split = First_Split_Row(blocks, from);
+    if (fault < 0 && !split) return;
+    if (split && (fault < 0 || split->block < static_cast<size_t>(fault))) {
+      // The head or the first row: the whole table moves, unless it starts a page already.
+      const int head = split->table->format().headerRowCount();
+      if (split->row > head) Split_Table(*split->table, split->row);
+      else if (!Break_Before(blocks[Run_Start(blocks, Table_Start(blocks, split->block))].block)) {
+        from = split->block + 1;
+        continue;
+      }
+      const int page = blocks[split->block].First();
+      from = 0;
+      while (from < blocks.size() && blocks[from].Last() < page) ++from;
+      continue;
+    }
     const int page = blocks[fault].First();
     Break_Before(blocks[fault].block);
     from = 0;
@@ -467,6 +597,7 @@ Book::Book(const Manual_Source& source, const QString& title, const QString& sub
   for (int i = 0; i < front; ++i) markdown += "x\n\n";
   doc.setMarkdown(markdown + composed_.markdown, QTextDocument::MarkdownDialectGitHub);
   Fill_Front_Matter(doc, title, subtitle, source, pages);
+  Keep_Values_Whole(doc);
   Fit_Pictures(doc, composed_);
   Style_Characters(doc);
   Style_Blocks(doc);
@@ -585,6 +716,8 @@ QString Book::Running_Header(int page, const std::vector<Place>& headings) const
 
 void Book::Print(QPdfWriter& pdf) const {
   QPainter p(&pdf);
+  // The pictures as they are (Flate), not as JPEG: sharper and smaller for pictures of a screen.
+  p.setRenderHint(QPainter::LosslessImageRendering);
   const auto headings = Heading_Places();
   const QFont small = Font(false, Small_Size);
   const auto code = Code_Areas(*doc_);

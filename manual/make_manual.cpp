@@ -6,6 +6,11 @@
 //
 // Whatever is missing or cannot be resolved (a chapter, a picture, a reference, a code line too
 // long for the page) fails the build with a message that names it, and leaves no PDF.
+//
+// The PDF is titled "TITLE: SUBTITLE" and tagged with the list's language. When
+// SOURCE_DATE_EPOCH is set (seconds since 1970), it is the PDF's date of creation and of
+// change, so that two builds of one source give the same file.
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -15,6 +20,7 @@
 #include <QPdfWriter>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "book.h"
 #include "manual_source.h"
@@ -34,16 +40,29 @@ void Load_Fonts() {
     QFontDatabase::addApplicationFont(QString(Font_Folder) + file);
 }
 
+// The date SOURCE_DATE_EPOCH fixes, if it is set.
+std::optional<QDateTime> Source_Date() {
+  const QByteArray epoch = qgetenv("SOURCE_DATE_EPOCH");
+  if (epoch.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const qlonglong seconds = epoch.toLongLong(&ok);
+  if (!ok || seconds < 0)
+    throw Failure("SOURCE_DATE_EPOCH is \"" + epoch.toStdString() +
+                  "\", not a number of seconds since 1970");
+  return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
 void Build(const QString& list, const QString& pictures, const QString& title,
            const QString& subtitle, const QString& out) {
   const Manual_Source source(list, pictures);
+  const Document_Facts facts{source.Russian() ? "ru" : "en", Source_Date()};
   const QString drawn = out + ".pages";
   std::vector<Outline_Entry> outline;
   std::vector<Link_Area> links;
   {
     QPdfWriter pdf(drawn);
     pdf.setResolution(static_cast<int>(Page::Dpi));
-    pdf.setTitle(title);
+    pdf.setTitle(title + ": " + subtitle);
     pdf.setCreator("korvix");
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
                                   QPageLayout::Point));
@@ -60,7 +79,7 @@ void Build(const QString& list, const QString& pictures, const QString& title,
     outline = book->Outline();
     links = book->Links();
   }
-  Add_Navigation(drawn, out, outline, links);
+  Add_Navigation(drawn, out, outline, links, facts);
   QFile::remove(drawn);
 }
 

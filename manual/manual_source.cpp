@@ -74,6 +74,16 @@ QString Escaped(const QString& text) {
   return out;
 }
 
+// A picture's alternative text: Qt's Markdown reader sets a picture once for each run of text
+// in it, and an escaped character ("File \> Export") starts a run of its own, so the
+// characters that would need escaping are left out.
+QString Alternative_Text(const QString& text) {
+  QString out;
+  for (const QChar c : text)
+    if (!QStringLiteral("\\`*_[]<>|#!").contains(c)) out += c;
+  return out.simplified();
+}
+
 Manual_Words Words_Of(bool russian) {
   if (russian) return {"Содержание", "Рис.", "с."};
   return {"Contents", "Figure", "p."};
@@ -225,7 +235,7 @@ Composed Manual_Source::Compose(const Anchor_Pages& pages) const {
         out.pictures.emplace_back(url, images_.value(m.captured(3)));
         const QString caption =
             words_.figure + " " + title.number + "." + QString::number(++figures) + ". " + alt;
-        lines << indent + "![" + Escaped(alt) + "](" + url.toString() + ")" << ""
+        lines << indent + "![" + Alternative_Text(alt) + "](" + url.toString() + ")" << ""
               << indent + "[" + Escaped(caption) + "](#figure-" +
                      QString::number(out.captions.size()) + ")";
         out.captions.push_back(caption);

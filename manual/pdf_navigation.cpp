@@ -6,7 +6,9 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <QCryptographicHash>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -99,10 +101,53 @@ void Add_Links(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages,
   }
 }
 
+// The date as PDF writes one: D:YYYYMMDDHHmmSS in UTC.
+Object Pdf_Date(const QDateTime& date) {
+  return Object::newString("D:" + date.toUTC().toString("yyyyMMddHHmmss").toStdString() + "Z");
+}
+
+void Add_Facts(QPDF& pdf, const Document_Facts& facts) {
+  pdf.getRoot().replaceKey("/Lang", Object::newString(facts.language.toStdString()));
+  if (!facts.date) return;
+  Object info = pdf.getTrailer().getKey("/Info");
+  if (!info.isDictionary()) {
+    info = pdf.makeIndirectObject(Object::newDictionary());
+    pdf.getTrailer().replaceKey("/Info", info);
+  }
+  info.replaceKey("/CreationDate", Pdf_Date(*facts.date));
+  info.replaceKey("/ModDate", Pdf_Date(*facts.date));
+}
+
+// Qt embeds only the glyphs a font draws, but names the subset as the whole font. A subset's
+// name starts with six capitals and "+", made here from the glyphs it holds, so that a reader
+// (and pdffonts) knows it for one.
+void Tag_Subset_Fonts(QPDF& pdf) {
+  for (Object font : pdf.getAllObjects()) {
+    if (!font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type0")) continue;
+    Object descendants = font.getKey("/DescendantFonts");
+    if (!descendants.isArray() || descendants.getArrayNItems() != 1) continue;
+    Object cid_font = descendants.getArrayItem(0);
+    Object descriptor = cid_font.getKey("/FontDescriptor");
+    if (!descriptor.isDictionary() || !descriptor.getKey("/FontFile2").isStream()) continue;
+    const std::string name = cid_font.getKey("/BaseFont").getName();
+    if (name.size() > 8 && name[7] == '+') continue;
+    const auto data = descriptor.getKey("/FontFile2").getStreamData();
+    const QByteArray hash = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char*>(data->getBuffer()), static_cast<qsizetype>(data->getSize())),
+        QCryptographicHash::Sha1);
+    std::string tag;
+    for (int i = 0; i < 6; ++i) tag += static_cast<char>('A' + static_cast<unsigned char>(hash[i]) % 26);
+    const Object tagged = Object::newName("/" + tag + "+" + name.substr(1));
+    font.replaceKey("/BaseFont", tagged);
+    cid_font.replaceKey("/BaseFont", tagged);
+    descriptor.replaceKey("/FontName", tagged);
+  }
+}
+
 }  // namespace
 
 void Add_Navigation(const QString& from, const QString& to, const std::vector<Outline_Entry>& outline,
-                    const std::vector<Link_Area>& links) {
+                    const std::vector<Link_Area>& links, const Document_Facts& facts) {
   try {
     // qpdf keeps the names it is given while it reads and writes: they live as long.
     const QByteArray from_name = from.toLocal8Bit(), to_name = to.toLocal8Bit();
@@ -111,7 +156,11 @@ void Add_Navigation(const QString& from, const QString& to, const std::vector<Ou
     const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     Add_Outline(pdf, pages, outline);
     Add_Links(pdf, pages, links);
+    Add_Facts(pdf, facts);
+    Tag_Subset_Fonts(pdf);
     QPDFWriter writer(pdf, to_name.constData());
+    // The file's identifier from its contents, not from the clock.
+    writer.setDeterministicID(true);
     writer.write();
   } catch (const std::exception& e) {
     throw Failure(QString("the outline and the links could not be added: %1").arg(e.what()).toStdString());

@@ -1,12 +1,18 @@
-// The manuals against the program itself. Every shortcut that a menu item of the interface
+// The manuals against the program itself. The index lists every menu item of every model's
+// interface with its path and its shortcut, and nothing else. Every shortcut that a menu item of the interface
 // carries and every key that the main window's key handler takes, found by walking the real
 // menus and pressing every key in every mode, is described in the keyboard chapter of each
-// manual, in each language, and the chapter names no key that does nothing. Every message of
+// manual, in each language, and the chapter names no key that does nothing. Every menu path a
+// chapter names ("**View > Display > Grid**") is one of the program's, in the chapter's
+// language. Every message of
 // the link supervisor, and of the driver errors it reports, is in the troubleshooting chapter.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +28,7 @@
 #include "files/temp_dir.h"
 #include "support/fpga_places.h"
 #include "main_window/dialogs/dinput.h"
+#include "main_window/layout/language.h"
 #include "main_window/main_window_fixture.h"
 #include "main_window/panel/keyboard.h"
 #include "main_window/panel/supervisor.h"
@@ -97,10 +104,8 @@ std::string Keyboard_Chapter(const std::string& lang, const std::string& list) {
   return {};
 }
 
-// A chord as the Russian chapter writes it ("Ctrl+Влево") in the names above ("Ctrl+Left").
-std::string English_Key_Names(const std::string& chord) {
-  static const std::map<std::string, std::string> names = {
-      {"Пробел", "Space"}, {"Влево", "Left"}, {"Вправо", "Right"}, {"Вверх", "Up"}, {"Вниз", "Down"}};
+// A chord's keys renamed by `names`, its modifiers kept.
+std::string Renamed_Keys(const std::string& chord, const std::map<std::string, std::string>& names) {
   std::string out;
   std::istringstream parts(chord);
   for (std::string part; std::getline(parts, part, '+');) {
@@ -108,6 +113,20 @@ std::string English_Key_Names(const std::string& chord) {
     out += (out.empty() ? "" : "+") + (it == names.end() ? part : it->second);
   }
   return out;
+}
+
+// A chord as the Russian chapter writes it ("Ctrl+Влево") in the names above ("Ctrl+Left").
+std::string English_Key_Names(const std::string& chord) {
+  static const std::map<std::string, std::string> names = {
+      {"Пробел", "Space"}, {"Влево", "Left"}, {"Вправо", "Right"}, {"Вверх", "Up"}, {"Вниз", "Down"}};
+  return Renamed_Keys(chord, names);
+}
+
+// And back: a chord as the Russian chapters write it.
+std::string Russian_Key_Names(const std::string& chord) {
+  static const std::map<std::string, std::string> names = {
+      {"Space", "Пробел"}, {"Left", "Влево"}, {"Right", "Вправо"}, {"Up", "Вверх"}, {"Down", "Вниз"}};
+  return Renamed_Keys(chord, names);
 }
 
 // Every `chord` written in backticks that looks like a key.
@@ -362,6 +381,146 @@ TEST_F(Manual, TheTableOfModelsIsWhatTheInterfaceOfEachModelShows) {
         EXPECT_EQ(cells[6], Type_Mini ? w.by_hand : w.automatic);
       }
     }
+}
+
+// A menu item's caption as the menu shows it: "&&" is an "&", a single "&" marks the access key.
+std::string Shown_Caption(const std::string& caption) {
+  std::string out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] != '&') out += caption[i];
+    else if (i + 1 < caption.size() && caption[i + 1] == '&') out += '&', ++i;
+  }
+  return out;
+}
+
+// Every path of the menu under `item`, "View > Display > Grid", its prefixes too.
+void Collect_Paths(const ctl::Menu_Item& item, const std::string& above, std::set<std::string>& out) {
+  for (const ctl::Menu_Item* child : item.Items()) {
+    if (child->Is_Separator()) continue;
+    const std::string path = (above.empty() ? "" : above + " > ") + Shown_Caption(child->Caption());
+    out.insert(path);
+    Collect_Paths(*child, path, out);
+  }
+}
+
+// A table's escaped "\|" (in "|Z|") as a character of its cell, and back.
+constexpr char Cell_Bar = '\x01';
+std::string Cell_Bars_Hidden(std::string text) {
+  for (size_t at; (at = text.find("\\|")) != std::string::npos;) text.replace(at, 2, 1, Cell_Bar);
+  return text;
+}
+std::string Cell_Bars_Shown(std::string text) {
+  std::replace(text.begin(), text.end(), Cell_Bar, '|');
+  return text;
+}
+
+// The menu paths a chapter names: the bold ones and the table cells that are one, each starting
+// with a caption of the menu bar.
+std::vector<std::string> Paths_Named(const std::string& markdown, const std::set<std::string>& tops) {
+  const std::string text = Cell_Bars_Hidden(markdown);
+  std::vector<std::string> out;
+  static const std::regex bold(R"(\*\*([^*]+? > [^*]+?)\*\*)"), cell(R"(\|\s*([^|*`]+? > [^|*`]+?)\s*(?=\|))");
+  for (const std::regex* re : {&bold, &cell})
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), *re); it != std::sregex_iterator(); ++it) {
+      const std::string path = Cell_Bars_Shown(Squeezed((*it)[1]));
+      if (tops.count(path.substr(0, path.find(" > ")))) out.push_back(path);
+    }
+  return out;
+}
+
+// Whether a path a chapter names is the program's: as it stands, or followed by the item's
+// shortcut in brackets or the mode it is in ("in the network analyser", "в измерителе АЧХ"), or
+// as a range of its last item ("Row Binary > A1... .. D4...").
+bool Is_Program_Path(const std::string& named, const std::set<std::string>& paths) {
+  if (paths.count(named)) return true;
+  static const std::regex tail(R"( (\(.*\)|in .*|в .*)$)");
+  const std::string path = std::regex_replace(named, tail, "");
+  const size_t range = path.find(" .. "), last = path.rfind(" > ", range);
+  if (range != std::string::npos && last != std::string::npos) {
+    const std::string first = path.substr(0, range);
+    return paths.count(first) && paths.count(path.substr(0, last + 3) + path.substr(range + 4));
+  }
+  return paths.count(path) > 0;
+}
+
+TEST_F(Manual, EveryMenuPathAChapterNamesIsOneOfTheProgramsMenus) {
+  for (const bool russian : {false, true}) {
+    std::set<std::string> paths, tops;
+    for (const Device_Model& m : Device_Models) {
+      Fresh(m.code);
+      Set_Language(*f, russian);
+      Collect_Paths(f->Main_Menu1, "", paths);
+      for (const ctl::Menu_Item* top : f->Main_Menu1.Items()) tops.insert(Shown_Caption(top->Caption()));
+    }
+    ASSERT_GT(paths.size(), 100u) << "the menus were walked";
+    const std::string folder = Manual_Dir + (russian ? "ru" : "en");
+    int named = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".md") continue;
+      SCOPED_TRACE(entry.path().string());
+      for (const std::string& path : Paths_Named(Read(entry.path().string()), tops)) {
+        ++named;
+        EXPECT_TRUE(Is_Program_Path(path, paths)) << "\"" << path << "\" is no menu path of the program";
+      }
+    }
+    EXPECT_GT(named, 30) << "the chapters' menu paths were found";
+  }
+  Set_Language(*f, false);
+}
+
+// Every menu item that does something (one without items under it), as the menus of the
+// interface show it: its path and its shortcut ("" when it has none).
+void Collect_Leaves(const ctl::Menu_Item& item, const std::string& above, bool russian,
+                    std::map<std::string, std::string>& out) {
+  for (const ctl::Menu_Item* child : item.Items()) {
+    if (child->Is_Separator() || !child->Visible()) continue;
+    const std::string path = (above.empty() ? "" : above + " > ") + Shown_Caption(child->Caption());
+    if (!child->Items().empty()) {
+      Collect_Leaves(*child, path, russian, out);
+      continue;
+    }
+    std::string key;
+    if (child->Short_Cut) key = Chord_Name(child->Short_Cut.key, child->Short_Cut.shift);
+    out[path] = russian ? Russian_Key_Names(key) : key;
+  }
+}
+
+// The rows of the index chapter's table: the menu path and the key, without backticks.
+std::map<std::string, std::string> Index_Rows(const std::string& text) {
+  std::map<std::string, std::string> rows;
+  static const std::regex row(R"(^\| [^|]+ \| ([^|]+?) \| ([^|]+?) \|\s*$)");
+  std::istringstream lines(Cell_Bars_Hidden(text));
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, m, row) && m[1].str().find(" > ") != std::string::npos) {
+      std::string key = m[2].str();
+      key.erase(std::remove(key.begin(), key.end(), '`'), key.end());
+      rows[Cell_Bars_Shown(m[1].str())] = key == "—" ? "" : key;
+    }
+  return rows;
+}
+
+TEST_F(Manual, TheIndexListsEveryMenuItemWithItsShortcut) {
+  for (const bool russian : {false, true}) {
+    std::map<std::string, std::string> program;
+    for (const Device_Model& m : Device_Models) {
+      Fresh(m.code);
+      Set_Language(*f, russian);
+      Collect_Leaves(f->Main_Menu1, "", russian, program);
+    }
+    const std::string chapter = Manual_Dir + (russian ? "ru" : "en") + "/16-index.md";
+    SCOPED_TRACE(chapter);
+    const auto index = Index_Rows(Read(chapter));
+    ASSERT_GT(program.size(), 50u) << "the menus were walked";
+    for (const auto& [path, key] : program) {
+      const auto it = index.find(path);
+      if (it == index.end()) ADD_FAILURE() << "\"" << path << "\" is not in the index";
+      else EXPECT_EQ(it->second, key) << "the key of \"" << path << "\"";
+    }
+    for (const auto& [path, key] : index)
+      EXPECT_TRUE(program.count(path)) << "\"" << path << "\" is in the index but no menu item of the program";
+  }
+  Set_Language(*f, false);
 }
 
 // What the program adds under the supervisor's and the driver's texts: the FPGA image refused,
