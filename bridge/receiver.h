@@ -46,6 +46,10 @@ class Receiver {
   // (overrun 0x02, parity 0x04, framing 0x08, break 0x10). False before the first packet.
   bool Take_Status(uint32_t* status);
 
+  // Called (on the receiver's thread) each time a transfer brings bytes into the queue, as a
+  // chip's driver signals its event notification; empty for none.
+  void On_Bytes(std::function<void()> hook);
+
  private:
   struct Slot {
     Receiver* owner = nullptr;
@@ -90,5 +94,6 @@ class Receiver {
   size_t window_bytes_ = 0;
   bool status_seen_ = false;
   uint8_t modem_ = 0, line_errors_ = 0;
+  std::function<void()> on_bytes_;
   std::thread thread_;
 };
