@@ -12,7 +12,8 @@
 // second (the process's, every thread and the simulated instrument's, follows on a line of its
 // own: "process_cpu <setting> ms_per_s=<x>"). Options: --seconds=N (measured time per setting, default 22), --only=SETTING,
 // --xvfb (a virtual X server instead of Qt's offscreen platform), --sim=PATH (another build of
-// the simulated instrument's library, to compare).
+// the simulated instrument's library, to compare), --program=PATH (another build of the
+// program), --keep (keep each setting's folder with its logs, and say where).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -41,6 +42,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+struct Options {
+  double seconds = 22;
+  std::string only;
+  bool xvfb = false;
+  bool keep = false;
+  std::string sim = KORVIX_SIM;
+  std::string program = KORVIX_PROGRAM;
+};
 
 struct Setting {
   const char* name;
@@ -88,11 +98,11 @@ bool Wait_For(Fn done, double seconds) {
 // One start of the program, in a folder of its own.
 class Program {
  public:
-  Program(const fs::path& dir, const Setting& s, bool xvfb, const std::string& sim) : dir_(dir), sim_(sim) {
+  Program(const fs::path& dir, const Setting& s, const Options& o) : dir_(dir), sim_(o.sim) {
     std::ofstream(dir / "korvix.ini") << Common_Ini << s.ini;
-    fs::create_symlink(KORVIX_PROGRAM, dir / "korvix");
+    fs::create_symlink(o.program, dir / "korvix");
     pid_ = fork();
-    if (pid_ == 0) Exec(xvfb);
+    if (pid_ == 0) Exec(o.xvfb);
   }
   ~Program() { Stop(); }
 
@@ -272,13 +282,13 @@ Result Evaluate(const Logs& l, int64_t from, int64_t to) {
   return r;
 }
 
-std::optional<Result> Run_Setting(const Setting& s, double seconds, bool xvfb, const std::string& sim) {
+std::optional<Result> Run_Setting(const Setting& s, const Options& o) {
   char folder[] = "/tmp/korvix-latency-XXXXXX";
   if (!mkdtemp(folder)) return std::nullopt;
   const fs::path dir = folder;
   std::optional<Result> result;
   {
-    Program program(dir, s, xvfb, sim);
+    Program program(dir, s, o);
     std::optional<int> port;
     const bool listening = Wait_For([&] { return (port = program.Port()).has_value() || !program.Alive(); }, 60);
     if (listening && port && Send_Command(*port, ":RUN")) {
@@ -291,7 +301,7 @@ std::optional<Result> Run_Setting(const Setting& s, double seconds, bool xvfb, c
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const int64_t from = Now_Ns();
         const double cpu_from = program.Cpu_Ms();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
         const int64_t to = Now_Ns();
         const double cpu_to = program.Cpu_Ms();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last paints
@@ -302,32 +312,34 @@ std::optional<Result> Run_Setting(const Setting& s, double seconds, bool xvfb, c
     }
     if (!result) std::fprintf(stderr, "latency %s: no frames on screen (see %s)\n", s.name, folder);
   }
-  if (result) fs::remove_all(dir);
+  if (result && o.keep) std::fprintf(stderr, "latency %s: logs in %s\n", s.name, folder);
+  if (result && !o.keep) fs::remove_all(dir);
   return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = 22;
-  std::string only;
-  bool xvfb = false;
-  std::string sim = KORVIX_SIM;
+  Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--seconds=", 0) == 0) seconds = std::stod(a.substr(10));
-    else if (a.rfind("--only=", 0) == 0) only = a.substr(7);
-    else if (a == "--xvfb") xvfb = true;
-    else if (a.rfind("--sim=", 0) == 0) sim = a.substr(6);
+    if (a.rfind("--seconds=", 0) == 0) o.seconds = std::stod(a.substr(10));
+    else if (a.rfind("--only=", 0) == 0) o.only = a.substr(7);
+    else if (a == "--xvfb") o.xvfb = true;
+    else if (a == "--keep") o.keep = true;
+    else if (a.rfind("--sim=", 0) == 0) o.sim = a.substr(6);
+    else if (a.rfind("--program=", 0) == 0) o.program = a.substr(10);
     else {
-      std::fprintf(stderr, "usage: %s [--seconds=N] [--only=SETTING] [--xvfb] [--sim=PATH]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--seconds=N] [--only=SETTING] [--xvfb] [--sim=PATH] [--program=PATH] [--keep]\n",
+                   argv[0]);
       return 2;
     }
   }
   int failed = 0;
   for (const Setting& s : Settings) {
-    if (!only.empty() && only != s.name) continue;
-    const std::optional<Result> r = Run_Setting(s, seconds, xvfb, sim);
+    if (!o.only.empty() && o.only != s.name) continue;
+    const std::optional<Result> r = Run_Setting(s, o);
     if (!r) {
       ++failed;
       continue;
