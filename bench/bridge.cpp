@@ -10,8 +10,8 @@
 //   program side empties the queue every millisecond: "x_link" is the rate as a multiple of the
 //   link's 300000 bytes/s (the wire's limit is 4).
 // - Paced/1, Paced/0: the chip sends at the link's 300000 bytes/s (/1) or nothing but its
-//   status bytes every 2 ms (/0, the idle baseline); the program side polls every 4 ms as the
-//   worker does. "reader_cpu_ms_per_s" is the CPU time of the bridge's reader thread per second.
+//   status bytes every 2 ms (/0, the idle baseline); the program side polls every 4 ms, as the
+//   worker does with a bridge that lacks the event notification. "reader_cpu_ms_per_s" is the CPU time of the bridge's reader thread per second.
 //   It includes libusb waiting on the emulated node, which always polls ready (the chip model
 //   pauses 0.2 ms before each "nothing yet"): the difference between /1 and /0 is what moving
 //   the bytes costs.

@@ -4,8 +4,8 @@
 // Only devices whose USB description is one of the family's own are listed or opened, so no
 // other FTDI adaptor on the machine is ever switched to bit-bang mode and sent an FPGA image.
 // A receiver per open device (receiver.h) keeps bulk IN transfers in flight and the receive
-// queue (libftdi1 has no queue status of its own); the program polls that queue every few
-// milliseconds.
+// queue (libftdi1 has no queue status of its own); with event notification it signals the
+// program's event as each transfer brings bytes, as the native driver does.
 
 #include <libftdi1/ftdi.h>
 #include <libusb.h>
@@ -253,6 +253,18 @@ EXPORT FT_STATUS lin_FT_SetTimeouts(FT_HANDLE h, ULONG read_ms, ULONG write_ms) 
 
 EXPORT FT_STATUS lin_FT_SetLatencyTimer(FT_HANDLE h, UCHAR ms) {
   return Control(h, [ms](ftdi_context* ctx) { return ftdi_set_latency_timer(ctx, ms); });
+}
+
+// With FT_EVENT_RXCHAR the receiver signals `param` (an FT_Event_Block) whenever a transfer
+// brings bytes; any other mask stops the signals.
+EXPORT FT_STATUS lin_FT_SetEventNotification(FT_HANDLE h, DWORD mask, void* param) {
+  if (!h) return FT_INVALID_HANDLE;
+  auto* event = static_cast<FT_Event_Block*>(param);
+  if ((mask & FT_EVENT_RXCHAR) && event)
+    As_Device(h)->rx->On_Bytes([event] { FT_Signal_Event(event); });
+  else
+    As_Device(h)->rx->On_Bytes(nullptr);
+  return FT_OK;
 }
 
 EXPORT FT_STATUS lin_FT_SetBitMode(FT_HANDLE h, UCHAR mask, UCHAR mode) {

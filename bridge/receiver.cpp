@@ -145,6 +145,7 @@ void Receiver::Take(const Slot& s) {
     // What came before a purge is dropped with the rest.
     if (!purging_) queue_.insert(queue_.end(), p + 2, end);
   }
+  if (payload && !purging_ && on_bytes_) on_bytes_();
   Measure_Rate(payload);
 }
 
@@ -235,6 +236,11 @@ void Receiver::Wait_Idle(std::unique_lock<std::mutex>& lock) {
 }
 
 // --- the caller's side --------------------------------------------------------------------
+
+void Receiver::On_Bytes(std::function<void()> hook) {
+  std::lock_guard lock(m_);
+  on_bytes_ = std::move(hook);
+}
 
 size_t Receiver::Queued(bool* gone) {
   std::lock_guard lock(m_);

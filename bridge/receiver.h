@@ -53,6 +53,10 @@ class Receiver {
   // smaller than 1.6 ms of it, so that all of them hold a tenth of a second.
   void Set_Line_Rate(double bytes_per_second);
 
+  // Called (on the receiver's thread) each time a transfer brings bytes into the queue, as a
+  // chip's driver signals its event notification; empty for none.
+  void On_Bytes(std::function<void()> hook);
+
  private:
   struct Slot {
     Receiver* owner = nullptr;
@@ -102,5 +106,6 @@ class Receiver {
   uint8_t line_bits_ = 0;    // the line-status errors of the latest packet
   uint8_t line_errors_ = 0;  // errors that began since the last Take_Status
   uint32_t overruns_ = 0;    // overruns that began since then
+  std::function<void()> on_bytes_;
   std::thread thread_;
 };

@@ -1,14 +1,21 @@
 // The simulator's driver entry points: the D2XX names (and their "lin_" twins for the bridge
 // flavour; the version script of each library decides which are exported). The list of
 // attached chips and each instrument's behaviour come from the environment (README.md).
-#include <pthread.h>
-
+//
+// The event given to FT_SetEventNotification is signalled as a chip's driver does: paced, from
+// a thread of its own when new bytes have arrived, at most once per latency period, whether or
+// not the host is inside a driver call; unpaced (no thread, its clock its own), at the end of
+// each driver call while bytes wait.
 #include <chrono>
+#include <condition_variable>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/d2xx.h"
@@ -17,23 +24,19 @@
 
 namespace {
 
-// The block a host hands to FT_SetEventNotification on Linux.
-struct Event_Block {
-  pthread_cond_t cond;
-  pthread_mutex_t mutex;
-  int set;
-};
-
 struct Port {
   std::string description;
   uint32_t location = 0;
   bool family = false;
   bool open = false;
   std::unique_ptr<sim::Instrument> instrument;
-  Event_Block* event = nullptr;
+  FT_Event_Block* event = nullptr;
   std::chrono::steady_clock::time_point opened;
   bool paced = false;
+  double latency = 0.016;     // the chip's latency timer, seconds (FT_SetLatencyTimer)
   double last_notify = -1;
+  uint64_t host_read = 0;     // bytes the host has read since the open
+  uint64_t told = 0;          // bytes arrived (read or waiting) when the event was last signalled
   bool gone = false;  // unplugged while open: the handle answers nothing any more
 };
 
@@ -94,6 +97,30 @@ double Seconds_Open(const Port& p) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - p.opened).count();
 }
 
+// The latency benchmark's record of when each data frame the host read whole left the link:
+// "W <FNV-1a hash of its trailer> <monotonic ns>", in the folder KORVIX_LATENCY_LOG names
+// (the program stamps the same frames by the same hash).
+FILE* Wire_Log() {
+  static FILE* const log = [] {
+    const char* folder = std::getenv("KORVIX_LATENCY_LOG");
+    return folder && *folder ? std::fopen((std::string(folder) + "/wire.log").c_str(), "w") : nullptr;
+  }();
+  return log;
+}
+
+void Log_Frame(const Port& p, const std::vector<uint8_t>& packet, double end) {
+  constexpr size_t Trailer = 160, Crc = 2;
+  if (packet.size() < Trailer + Crc) return;
+  uint64_t hash = 1469598103934665603ull;
+  for (size_t i = packet.size() - Trailer - Crc; i < packet.size() - Crc; ++i)
+    hash = (hash ^ packet[i]) * 1099511628211ull;
+  const auto left = p.opened + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(end));
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left.time_since_epoch());
+  std::fprintf(Wire_Log(), "W %016" PRIx64 " %" PRId64 "\n", hash, static_cast<int64_t>(ns.count()));
+  std::fflush(Wire_Log());
+}
+
 FT_STATUS Open_Port(Port* p, FT_HANDLE* handle) {
   if (!handle) return FT_INVALID_PARAMETER;
   if (!p) return FT_DEVICE_NOT_FOUND;
@@ -106,24 +133,81 @@ FT_STATUS Open_Port(Port* p, FT_HANDLE* handle) {
   p->opened = std::chrono::steady_clock::now();
   const sim::Options options = sim::Read_Options(p->description, Control.Current());
   p->paced = options.paced;
+  p->latency = 0.016;
   p->last_notify = -1;
+  p->host_read = 0;
+  p->told = 0;
   p->instrument = std::make_unique<sim::Instrument>(options, p->family, p->location);
+  if (Wire_Log())
+    p->instrument->On_Frame_Read(
+        [p](const std::vector<uint8_t>& packet, double end) { Log_Frame(*p, packet, end); });
   *handle = p;
   return FT_OK;
 }
 
-// Signals the host's event block while bytes wait. Paced, a chip signals arriving bytes at
-// most once per latency period (2 ms), not on every call.
+// Unpaced: signals the host's event block at the end of a driver call while bytes wait.
 void Notify(Port& p) {
-  const double now = Seconds_Open(p);
-  if (!p.event || p.instrument->Pending(now) == 0) return;
-  if (p.paced && now - p.last_notify < 0.002) return;
-  p.last_notify = now;
-  pthread_mutex_lock(&p.event->mutex);
-  p.event->set = 1;
-  pthread_cond_broadcast(&p.event->cond);
-  pthread_mutex_unlock(&p.event->mutex);
+  if (p.paced || !p.event || p.instrument->Pending(Seconds_Open(p)) == 0) return;
+  FT_Signal_Event(p.event);
 }
+
+// Paced, under the driver lock: signals the host's event block when bytes that arrived since
+// it was last signalled wait to be read, unless it was signalled less than a latency period ago.
+void Notify_Arrivals(Port& p) {
+  if (!p.open || p.gone || !p.paced || !p.event) return;
+  const double now = Seconds_Open(p);
+  p.instrument->Queued(now);  // the instrument's output up to now
+  const size_t waiting = p.instrument->Pending(now);
+  const uint64_t arrived = p.host_read + waiting;
+  p.told = std::min(p.told, arrived);  // a purge dropped what it was told of
+  if (waiting == 0 || arrived == p.told || now - p.last_notify < p.latency) return;
+  p.told = arrived;
+  p.last_notify = now;
+  FT_Signal_Event(p.event);
+}
+
+// The paced chips' own thread: it looks at every paced port with an event once per the
+// shortest latency period among them, and sleeps while there is none.
+class Notifier {
+ public:
+  ~Notifier() {
+    {
+      std::lock_guard lock(Mutex);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  // Under the driver lock: a port's event, latency or state changed.
+  void Changed() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    changed_.notify_all();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(Mutex);
+    while (!stop_) {
+      double period = 0;
+      for (const auto& p : Ports)
+        if (p->open && p->paced && p->event) {
+          Notify_Arrivals(*p);
+          period = period > 0 ? std::min(period, p->latency) : p->latency;
+        }
+      if (period > 0)
+        changed_.wait_for(lock, std::chrono::duration<double>(period));
+      else
+        changed_.wait(lock);
+    }
+  }
+
+  std::condition_variable changed_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// Stopped before the ports and the lock go.
+Notifier Paced_Notifier;
 
 // Runs `fn` on an open port under the driver lock. An instrument that vanishes (fault
 // "vanish") goes once the host has read its start report: from then on its handle answers every
@@ -223,6 +307,7 @@ SIM_EXPORT FT_STATUS FT_Read(FT_HANDLE h, void* buffer, DWORD to_read, DWORD* re
   return With_Port(h, [&](Port& p, double now) {
     if (!buffer || !read) return FT_INVALID_PARAMETER;
     *read = static_cast<DWORD>(p.instrument->Read(static_cast<uint8_t*>(buffer), to_read, now));
+    p.host_read += *read;
     return FT_OK;
   });
 }
@@ -285,7 +370,8 @@ SIM_EXPORT FT_STATUS FT_GetModemStatus(FT_HANDLE h, ULONG* modem_status) {
 
 SIM_EXPORT FT_STATUS FT_SetEventNotification(FT_HANDLE h, DWORD mask, void* param) {
   return With_Port(h, [&](Port& p, double) {
-    p.event = (mask & FT_EVENT_RXCHAR) ? static_cast<Event_Block*>(param) : nullptr;
+    p.event = (mask & FT_EVENT_RXCHAR) ? static_cast<FT_Event_Block*>(param) : nullptr;
+    if (p.paced) Paced_Notifier.Changed();
     return FT_OK;
   });
 }
@@ -297,8 +383,13 @@ SIM_EXPORT FT_STATUS FT_SetBaudRate(FT_HANDLE h, ULONG) {
 SIM_EXPORT FT_STATUS FT_SetTimeouts(FT_HANDLE h, ULONG, ULONG) {
   return With_Port(h, [](Port&, double) { return FT_OK; });
 }
-SIM_EXPORT FT_STATUS FT_SetLatencyTimer(FT_HANDLE h, UCHAR) {
-  return With_Port(h, [](Port&, double) { return FT_OK; });
+// A chip's latency timer runs from 1 to 255 ms (0 counts as 1).
+SIM_EXPORT FT_STATUS FT_SetLatencyTimer(FT_HANDLE h, UCHAR ms) {
+  return With_Port(h, [ms](Port& p, double) {
+    p.latency = std::max<UCHAR>(ms, 1) / 1000.0;
+    if (p.paced) Paced_Notifier.Changed();
+    return FT_OK;
+  });
 }
 SIM_EXPORT FT_STATUS FT_StopInTask(FT_HANDLE h) {
   return With_Port(h, [](Port&, double) { return FT_OK; });

@@ -125,6 +125,7 @@ size_t Instrument::Read(uint8_t* out, size_t n, double now) {
     p.read += k;
     done += k;
     if (p.read == p.bytes.size()) {
+      if (p.frame && frame_read_) frame_read_(p.bytes, p.end);
       out_.pop_front();
       if (fpga_ == Fpga::Running) ++packets_read_;
     }

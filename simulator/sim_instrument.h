@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ class Instrument {
   bool Reported() const { return fpga_ == Fpga::Running && packets_read_ > 0; }
   // Bytes the host could read now, without producing more.
   size_t Pending(double now) const { return Available(now); }
+  // Told when the host has read the whole of a data frame: its bytes on the wire and when its
+  // last byte left the link (seconds since the open).
+  using Frame_Read = std::function<void(const std::vector<uint8_t>& packet, double end)>;
+  void On_Frame_Read(Frame_Read f) { frame_read_ = std::move(f); }
 
   // For a modelled USB chip that echoes the pin states itself: the pin bytes of bit-bang mode,
   // taken as Write takes them but without the one pin-state byte Write returns.
@@ -138,6 +143,7 @@ class Instrument {
   uint32_t packets_read_ = 0;  // packets the host has read whole since the start
   uint32_t frames_built_ = 0;
   uint32_t garble_seed_ = 0x2545F491;
+  Frame_Read frame_read_;
   double clock_ = 0;          // the instrument's time (virtual when unpaced)
   double next_status_ = 0, next_frame_ = 0, run_start_ = 0;
 };

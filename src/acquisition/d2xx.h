@@ -4,6 +4,8 @@
 // all load alike. Nothing here is linked: every entry point is resolved at run time.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 
 using FT_HANDLE = void*;
@@ -39,6 +41,18 @@ constexpr USHORT FT_FLOW_RTS_CTS = 0x0100;
 constexpr ULONG FT_PURGE_RX = 1;
 constexpr ULONG FT_PURGE_TX = 2;
 constexpr DWORD FT_EVENT_RXCHAR = 1;
+// The block a host hands to FT_SetEventNotification on Linux, and how a driver signals it.
+struct FT_Event_Block {
+  pthread_cond_t cond;
+  pthread_mutex_t mutex;
+  int set;
+};
+inline void FT_Signal_Event(FT_Event_Block* e) {
+  pthread_mutex_lock(&e->mutex);
+  e->set = 1;
+  pthread_cond_broadcast(&e->cond);
+  pthread_mutex_unlock(&e->mutex);
+}
 constexpr UCHAR FT_BITMODE_RESET = 0x00;
 constexpr UCHAR FT_BITMODE_ASYNC_BITBANG = 0x01;
 constexpr ULONG FT_MODEM_STATUS_CTS = 0x10;

@@ -20,6 +20,7 @@
 #include "acquisition/usb_func.h"
 #include "acquisition/worker_snapshot.h"
 #include "platform/driver_lock.h"
+#include "platform/latency_stamps.h"
 #include "platform/int_convert.h"
 #include "window_state/colors.h"
 #include "window_state/mfrm.h"
@@ -163,7 +164,9 @@ class Link_Sink final : public Rx_Sink {
   void On_Status(const uint8_t* payload) override { Handle_Status(payload); }
   // Only frames taken with the settings last sent, and only while acquisition runs.
   bool Accept_Frame(const uint8_t* t) override {
-    return t[trailer::Sequence] == Reg_Sequence.load() && Acq_Run;
+    const bool taken = t[trailer::Sequence] == Reg_Sequence.load() && Acq_Run;
+    latency::Frame_Received(t, taken);
+    return taken;
   }
   bool Frame_Consistent(const uint8_t* t, size_t analog_len, size_t digital_len) override {
     return Frame_Is_Consistent(t, analog_len, digital_len);
@@ -186,6 +189,7 @@ void End_Single_Shot() {
 void Show_Accepted_Frame() {
   const Rx_Frame f = Parser().Accepted();
   Process_Frame(f.analog, f.analog_len, f.digital, f.digital_len, f.trailer);
+  latency::Frame_Processed();
   Note_Frame_Received();
   Spinner_Frame_Tick = 1;
   Zero_Clbr_Frame_Tick = 1;

@@ -4,6 +4,7 @@
 #include "acquisition/frame_record.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/usb_func.h"
+#include "platform/latency_stamps.h"
 #include "window_state/mfrm.h"
 
 std::atomic<uint8_t> Redraw_Req, Overlay_Req, Device_Init_Req, Settings_Changed, Send_AWG_Req,
@@ -41,8 +42,9 @@ void Redraw_Request(TMFrm& form) {
 
 void Scope_Thread_Execute() {
   if (!Redraw_Req && !Overlay_Req && !Device_Init_Req) {
-    // The native driver signals the event on received bytes; the bridge has to be polled.
-    Wake_Event_Wait(Thread_Wake_Event, Wine_Driver ? 4 : 40);
+    // A driver that signals the event on received bytes wakes the worker as they come; the
+    // time-out is only the fall-back. A bridge without the notification has to be polled.
+    Wake_Event_Wait(Thread_Wake_Event, Usb_Driver_Signals_Bytes() ? 40 : 4);
     Wake_Event_Reset(Thread_Wake_Event);
   }
   if (Redraw_Req || Overlay_Req) {
@@ -77,6 +79,7 @@ void Sync_Gui_Update() {
     if (Gui_Hooks.draw_frame) Gui_Hooks.draw_frame(*MFrm);
     if (Gui_Hooks.draw_overlay) Gui_Hooks.draw_overlay(*MFrm);
     if (Gui_Hooks.update_gen_labels) Gui_Hooks.update_gen_labels(*MFrm);
+    latency::Frame_Drawn();
     ++Redraw_Count;
     if (Drawn_Frame_Tick.exchange(0)) ++Frames_Drawn;
     if (Gui_Hooks.write_staged) Gui_Hooks.write_staged();

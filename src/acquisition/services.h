@@ -39,7 +39,7 @@ void Latch_Link_Statistics();
 // ---- The driver, as the GUI thread calls it ---------------------------------------------------
 // The open instrument's handle (null while none is open).
 extern std::atomic<FT_HANDLE> Usb_Handle;
-// The driver bridge is in use (its presence selects 4 ms polling).
+// The driver bridge is in use (without its event notification it is polled every 4 ms).
 extern std::atomic<uint8_t> Wine_Driver;
 // The result of the last Usb_Open_Device (0 = open).
 extern std::atomic<int32_t> Usb_Status;

@@ -99,9 +99,10 @@ bool Load_Library() {
 }
 
 // The bridge's calls beyond the sixteen every bridge has: the link's line settings, its flow
-// control and the status the chip reports. A bridge without them runs the link as before.
+// control, the status the chip reports and the event notification on received bytes. A bridge
+// without them runs the link as before (and is polled).
 constexpr Ft_Entry Bridge_Link_Entries[] = {Ft_SetDataCharacteristics, Ft_GetModemStatus,
-                                            Ft_SetFlowControl, Ft_SetRts};
+                                            Ft_SetFlowControl, Ft_SetRts, Ft_SetEventNotification};
 
 void* Find_Entry(Ft_Entry e) {
   return dlsym(Library, ((Wine_Driver ? "lin_" : "") + std::string(Ft_Entries[e].name)).c_str());
@@ -220,8 +221,8 @@ int32_t Open_Other_Device(DWORD count, int32_t result, std::atomic<FT_HANDLE>* h
 
 // The link as the instrument expects it: 3,000,000 baud, 8N1, RTS/CTS flow control while the
 // instrument asserts CTS (unless the INI forbids it), 500 ms time-outs, a 2 ms latency timer;
-// the native driver also signals the worker's event on received bytes. A bridge without the
-// calls for the line settings and flow control is run without them. Results are not checked: a
+// the driver also signals the worker's event on received bytes. A bridge without the calls for
+// the line settings, flow control or the notification is run without them. Results are not checked: a
 // dead link shows later, in the FPGA configuration's connection wait and the watchdog.
 void Configure_Link(FT_HANDLE h) {
   Usb_FT_ResetDevice(h);
@@ -232,7 +233,7 @@ void Configure_Link(FT_HANDLE h) {
   Usb_Choose_Flow_Control(h, modem);
   Usb_FT_SetTimeouts(h, Link_Timeout_Ms, Link_Timeout_Ms);
   Usb_FT_SetLatencyTimer(h, Link_Latency_Ms);
-  if (!Wine_Driver) Usb_FT_SetEventNotification(h, FT_EVENT_RXCHAR, &Thread_Wake_Event);
+  if (Usb_Driver_Signals_Bytes()) Usb_FT_SetEventNotification(h, FT_EVENT_RXCHAR, &Thread_Wake_Event);
 }
 
 int32_t Count_Devices(DWORD& count) {
@@ -309,6 +310,10 @@ void Usb_Unload_Driver() {
   Library = nullptr;
   Wine_Driver = 0;
   Native_Driver = 0;
+}
+
+bool Usb_Driver_Signals_Bytes() {
+  return !Wine_Driver || Ft_Entry_Table[Ft_SetEventNotification].load() != nullptr;
 }
 
 std::string Int_To_Str(int32_t value) { return std::to_string(value); }

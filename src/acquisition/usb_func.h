@@ -3,9 +3,10 @@
 // models, opens and configures the link, and turns its result codes into message boxes.
 //
 // Libraries, in this order: the path in the environment variable KORVIX_D2XX (its flavour told
-// by its exported names), else the bridge "liblin_ftd2xx.so" (entry points prefixed "lin_"; no
-// event notification, the worker polls every 4 ms), else the native "libftd2xx.so" (the driver
-// signals Thread_Wake_Event on received bytes). The library, once loaded, stays loaded.
+// by its exported names), else the bridge "liblin_ftd2xx.so" (entry points prefixed "lin_"; it
+// signals Thread_Wake_Event on received bytes when it offers the event notification, else the
+// worker polls every 4 ms), else the native "libftd2xx.so" (the driver signals
+// Thread_Wake_Event on received bytes). The library, once loaded, stays loaded.
 //
 // Everything above this unit calls the driver through the Usb_FT_ wrappers below.
 #pragma once
@@ -61,6 +62,9 @@ extern std::atomic<uint8_t> Usb_Flow_Control;
 // 1, else none; Usb_Flow_Control says whether the driver took RTS/CTS (a bridge without the
 // call runs the link without it).
 void Usb_Choose_Flow_Control(FT_HANDLE handle, ULONG modem_status);
+// The loaded driver signals the worker's wake event on received bytes: the native library
+// always, a bridge when it offers the notification. Otherwise the worker polls.
+bool Usb_Driver_Signals_Bytes();
 
 // The decimal text of a signed 32-bit integer.
 std::string Int_To_Str(int32_t value);

@@ -36,6 +36,7 @@
 #include <utility>
 
 #include "platform/ctl/controls.h"
+#include "platform/latency_stamps.h"
 #include "platform/qt/qt_held_keys.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_speed_buttons.h"
@@ -156,6 +157,7 @@ class Plot_Widget : public QWidget {
     const QImage img(reinterpret_cast<const uchar*>(v.bits), v.width, v.height,
                      static_cast<qsizetype>(v.stride) * 4, QImage::Format_RGB32);
     p.drawImage(0, 0, img);
+    latency::Window_Painted();
   }
 
  private:
