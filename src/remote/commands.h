@@ -28,6 +28,10 @@ std::span<const Scpi_Command> Source_Commands();       // the generator
 // What a new connection starts with (the waveform source).
 void Reset_Connection_State();
 
+// The conditions of STATus:OPERation (measuring, sweeping, waiting for a trigger) and
+// STATus:QUEStionable (an input overdriven, a calibration missing) now.
+Scpi_Conditions Remote_Conditions();
+
 // ---- What the commands share ------------------------------------------------------------------
 namespace remote {
 

@@ -7,6 +7,8 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/fft.h"
+#include "acquisition/sc_thread.h"
+#include "acquisition/services.h"
 #include "display/measurements.h"
 #include "remote/commands.h"
 #include "remote/duty.h"
@@ -25,12 +27,25 @@ int Waveform_Source = 0;  // channel number (0 A1 ... 5 D4)
 
 bool Has_Channel(const Frame_Record& r, int ch) { return (r.Data_Channel_Mask() >> ch) & 1; }
 
-// A measurement's answer: the number, or "not a number" with the reason in the error queue.
-Scpi_Reply Measured(double v) { return Scpi_Reply::Answer(Scpi_Number(v)); }
+// A measurement's answer: "not a number" with the reason in the error queue, or the number;
+// one the program cannot make is "not a number" with -230 and `why_not`.
 Scpi_Reply Not_Measured(int code, std::string why) {
   Scpi_Reply r = Scpi_Reply::Answer(Scpi_Not_A_Number);
   r.error = {code, std::move(why)};
   return r;
+}
+Scpi_Reply Measured(double v, const std::string& why_not) {
+  if (!std::isfinite(v)) return Not_Measured(Scpi_Data_Stale, why_not);
+  return Scpi_Reply::Answer(Scpi_Number(v));
+}
+Scpi_Reply No_Channel_Data(int ch) {
+  return Not_Measured(Scpi_Settings_Conflict, "no frame with " + Source_Name(ch) + " on show");
+}
+bool Overdriven(const Frame_Record& r, int ch) { return ch == 0 ? r.A1_Overdriven() != 0 : ch == 1 && r.A2_Overdriven() != 0; }
+// Why a channel's value could not be had from the frame on show.
+std::string No_Reading(const Frame_Record& r, int ch, const char* what) {
+  if (Overdriven(r, ch)) return Source_Name(ch) + " is overdriven (beyond the screen): no " + what;
+  return "no " + std::string(what) + " of " + Source_Name(ch) + " in the frame on show";
 }
 
 // The source of a measurement: its parameter, CHANnel1 when none is given.
@@ -55,9 +70,9 @@ Scpi_Reply Channel_Measure(const Scpi_Call& call, double Channel_Measurements::*
   if (*ch >= 2) return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "an analog source (CHANnel1 or CHANnel2)");
   if (NA_AA_Mode) return Not_Measured(Scpi_Settings_Conflict, "no measurements in an analyser mode");
   const Frame_Record& r = Shown_Record();
-  if (!Has_Channel(r, *ch)) return Measured(Nan);
+  if (!Has_Channel(r, *ch)) return No_Channel_Data(*ch);
   const Channel_Measurements m = Measure_Channel(r, static_cast<Channel>(*ch));
-  return Measured(m.*value / 1e6);
+  return Measured(m.*value / 1e6, No_Reading(r, *ch, "measurement"));
 }
 
 Scpi_Reply Measure_Vpp(const Scpi_Call& c) { return Channel_Measure(c, &Channel_Measurements::vpp_uv); }
@@ -87,7 +102,9 @@ Scpi_Reply Counter_Measure(const Scpi_Call& call, bool frequency) {
   } else if (c.frequency_state == Counter_State::Valid) {
     hz = c.frequency_hz, seconds = 1 / hz;
   }
-  return Measured(frequency ? hz : seconds);
+  const bool overflow = (f.Menu_FM_Period.Checked() ? c.period_state : c.frequency_state) == Counter_State::Overflow;
+  return Measured(frequency ? hz : seconds, overflow ? std::string("the frequency meter overflowed")
+                                                     : No_Reading(Shown_Record(), *ch, "frequency meter reading"));
 }
 
 Scpi_Reply Measure_Frequency(const Scpi_Call& c) { return Counter_Measure(c, true); }
@@ -115,8 +132,9 @@ Scpi_Reply Measure_Peak(const Scpi_Call& call, bool frequency) {
   const std::optional<Channel> ch = Spectrum_Channel(call, failed);
   if (!ch) return failed;
   const Peak_Reading p = Read_Spectral_Peak(Shown_Record(), *ch, FFT_Scale);
-  if (!p.valid) return Measured(Nan);
-  return Measured(frequency ? p.frequency_hz : p.level_db);
+  const std::string why = "no spectral peak of " + Source_Name(static_cast<int>(*ch));
+  if (!p.valid) return Measured(Nan, why);
+  return Measured(frequency ? p.frequency_hz : p.level_db, why);
 }
 
 Scpi_Reply Measure_Peak_Frequency(const Scpi_Call& c) { return Measure_Peak(c, true); }
@@ -131,7 +149,8 @@ Scpi_Reply Measure_Phase(const Scpi_Call& call) {
                     r.FFT_Avg_Count_A2() == 1;
   if (!both) return Not_Measured(Scpi_Settings_Conflict, "the phase needs both spectra, without averaging");
   const bool a1 = *ch == Channel::A1;
-  return Measured((a1 ? Phase_Diff_1_Ok : Phase_Diff_2_Ok) ? (a1 ? Phase_Diff_1 : Phase_Diff_2) : Nan);
+  return Measured((a1 ? Phase_Diff_1_Ok : Phase_Diff_2_Ok) ? (a1 ? Phase_Diff_1 : Phase_Diff_2) : Nan,
+                  "no phase reading (no tone in both channels)");
 }
 
 // ---- Data of the frame on show ---------------------------------------------------------------
@@ -211,8 +230,8 @@ Scpi_Reply Waveform_Preamble(const Scpi_Call& call, double (*value)(const Frame_
   if (auto bad = No_Params(call)) return *bad;
   const int ch = Waveform_Source;
   return With_Shown_Data([ch, value](const Shown_Data& d) {
-    if (!Has_Channel(d.record, ch)) return Not_Measured(Scpi_Settings_Conflict, "the frame on show holds no " + Source_Name(ch));
-    return Measured(value(d.record, ch));
+    if (!Has_Channel(d.record, ch)) return No_Channel_Data(ch);
+    return Measured(value(d.record, ch), "no value");
   });
 }
 
@@ -254,8 +273,8 @@ Scpi_Reply Measure_Duty(const Scpi_Call& call) {
   const std::optional<int> ch = Measured_Source(call, failed);
   if (!ch) return failed;
   return With_Shown_Data([ch = *ch](const Shown_Data& d) {
-    if (!Has_Channel(d.record, ch)) return Measured(Nan);
-    return Measured(Duty_Cycle(Minima(d, ch), !Is_Analog(ch)) * 100);
+    if (!Has_Channel(d.record, ch)) return No_Channel_Data(ch);
+    return Measured(Duty_Cycle(Minima(d, ch), !Is_Analog(ch)) * 100, No_Reading(d.record, ch, "duty cycle (no whole period)"));
   });
 }
 
@@ -328,3 +347,16 @@ const Scpi_Command Table[] = {
 std::span<const Scpi_Command> Result_Commands() { return Table; }
 
 void Reset_Connection_State() { Waveform_Source = 0; }
+
+Scpi_Conditions Remote_Conditions() {
+  Scpi_Conditions c;
+  if (!MFrm) return c;
+  const TMFrm& f = Form();
+  const bool running = f.SpeedButton_Run.Down() || f.SpeedButton_Sngl.Down();
+  if (running) c.operation |= NA_AA_Mode ? Oper_Sweeping : Oper_Measuring;
+  if (f.SpeedButton_Sngl.Down()) c.operation |= Oper_Waiting_For_Trigger;
+  const Frame_Record& r = Shown_Record();
+  if ((Has_Channel(r, 0) && r.A1_Overdriven()) || (Has_Channel(r, 1) && r.A2_Overdriven())) c.questionable |= Ques_Voltage;
+  if (Device_Connected && !Flash_Failure && (!SYS_CLBR || !ZERO_CLBR)) c.questionable |= Ques_Calibration;
+  return c;
+}

@@ -8,10 +8,10 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "files/services.h"
-#include "main_window/dialogs/dinput.h"
 #include "platform/ui_services.h"
 #include "remote/commands.h"
 #include "window_state/busy.h"
+#include "window_state/keypad_values.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
@@ -65,6 +65,7 @@ Scpi_Reply Keypad_Value(const Scpi_Call& call, int32_t mode, const char* unit, d
     return Scpi_Reply::Fail(Scpi_Data_Out_Of_Range, "0 .. " + Scpi_Number(highest / scale) + " " + unit);
   if (auto busy = Refused_While_Busy()) return *busy;
   DInput_Store(mode, *v * scale);
+  Apply_Settings(Form());
   return Scpi_Reply::Done();
 }
 

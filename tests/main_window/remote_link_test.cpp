@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -400,6 +403,65 @@ TEST_F(Remote_Link, ExportsTheFrameOnShowAsTheMenuDoes) {
   EXPECT_EQ(e[2].rfind("-250,\"Mass storage error;/nonexistent-folder/x.vcd: ", 0), 0u) << e[2];
   EXPECT_EQ(e[3], "-257,\"File name error;the path must be absolute\"");
   EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
+// The analysers' sweep data point by point as their CSV export writes them (the same frame):
+// the network analyser's |H| in dB and its phase, the antenna analyser's Rs and Xs from its
+// reflection coefficient.
+class Remote_Sweep : public Remote_Link {
+ protected:
+  void Compare_With_Csv(const char* analyser, ctl::Menu_Item TMFrm::*mode, int kind) {
+    link_test::Set_Option("KORVIX_SIM_ANALYSER", analyser);
+    Connect();
+    (f->*mode).User_Click();
+    Sweep_Once(kind);
+    f->SpeedButton_Run.User_Click();  // stopped on a whole sweep
+    Run_Cycles(5);
+    const std::string csv_path = (ini_dir.path / "sweep.csv").string();
+    EXPECT_EQ(Ask(":MMEM:STOR:EXP CSV,\"" + csv_path + "\""), "");
+    const std::string block = Ask_Block(":SWEep:DATA?");
+    EXPECT_TRUE(Errors().empty());
+    std::string csv;
+    ASSERT_EQ(Read_Whole_File(csv_path, csv, 1 << 24), Read_Status::Ok);
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    size_t i = 0;
+    for (; std::getline(lines, line); ++i) {
+      ASSERT_LE(24 * i + 24, block.size()) << "the block is shorter than the CSV";
+      double point[3];
+      std::memcpy(point, block.data() + 24 * i, 24);
+      std::replace(line.begin(), line.end(), ';', ',');
+      std::istringstream in(line);
+      std::vector<double> cells;
+      for (std::string field; std::getline(in, field, ',');) cells.push_back(std::stod(field));
+      ASSERT_EQ(cells.size(), 3u) << line;
+      ASSERT_NEAR(point[0], cells[0], 1e-3) << line;
+      if (kind == 1) {
+        ASSERT_NEAR(20 * std::log10(std::hypot(point[1], point[2])), cells[1], 1e-5) << line;
+        ASSERT_NEAR(std::atan2(point[2], point[1]) * 180 / M_PI, cells[2], 1e-5) << line;
+      } else {
+        const std::complex<double> g(point[1], point[2]), z = 50.0 * (1.0 + g) / (1.0 - g);
+        ASSERT_NEAR(z.real(), cells[1], 1e-5 * std::max(1.0, std::fabs(z.real()))) << line;
+        ASSERT_NEAR(z.imag(), cells[2], 1e-5 * std::max(1.0, std::fabs(z.imag()))) << line;
+      }
+    }
+    EXPECT_GT(i, 100u);
+    // What the CSV leaves out are the empty points, NaN in the block.
+    for (size_t k = i; 24 * k + 24 <= block.size(); ++k) {
+      double re;
+      std::memcpy(&re, block.data() + 24 * k + 8, 8);
+      EXPECT_TRUE(std::isnan(re)) << k;
+    }
+  }
+};
+
+TEST_F(Remote_Sweep, TheNetworkAnalysersDataAreItsCsvsGainAndPhase) {
+  Compare_With_Csv("bandpass,50000,5", &TMFrm::Menu_NA, 1);
+}
+
+TEST_F(Remote_Sweep, TheAntennaAnalysersDataAreItsCsvsImpedance) {
+  Compare_With_Csv("rlc,25,1e-3,10e-9", &TMFrm::Menu_AA, 2);
 }
 
 TEST_F(Remote_Link, TheSpectrumIsTheOneOnShow) {

@@ -283,6 +283,118 @@ def _accepts(port):
         return False
 
 
+def raw_lines(port, data, shut=False):
+    """Sends raw bytes on a connection of its own and closes it (after shutting its sending
+    side down when `shut`), taking no answer."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=60)
+    s.sendall(data)
+    if shut:
+        s.shutdown(socket.SHUT_WR)
+    s.close()
+
+
+def leaving_while_waiting(program, simulator):
+    """A client that goes while *OPC? waits for a shot that never triggers frees the server at
+    once; one that stays gets its answer within the time-out, with the reason in the queue."""
+    p = Program(program, simulator, ini_extra="Remote_Timeout=3\n")
+    try:
+        c = Client(p.port)
+        c.send(SETUP)
+        check(c.query(":RUN;*OPC?") == "1", "*OPC? after RUN")
+        c.close()
+        # A1 swings 1 V about 0: a level of 1.5 V is never crossed.
+        never = (":TRIG:SWE NORM;:TRIG:LEV 1.5;:SING;*OPC?\n").encode()
+        for shut in (False, True):
+            raw_lines(p.port, never, shut)
+            wait_for("the server to serve a new client", lambda: _accepts(p.port))
+        # One that waits: the wait ends at the time-out, and says why.
+        c = Client(p.port)
+        check(c.query(never.decode().strip()) == "1", "*OPC? did not end")
+        errors = c.errors()
+        check(len(errors) == 1 and errors[0].startswith('-200,"Execution error;the single shot has not triggered'),
+              f"the wait that ended gave {errors}")
+        check(c.query(":STOP;:TRIG:SWE AUTO;*OPC?") == "1", "*OPC? after the wait")
+        c.close()
+    finally:
+        p.close()
+
+
+def lost_instrument(program, simulator):
+    """*OPC? answers -240 once the instrument is pulled (the recovery question on screen) and
+    -241 once it is closed; a new client is served meanwhile."""
+    control = os.path.join(os.path.dirname(os.path.abspath(program)), f"sim-control-{os.getpid()}")
+    with open(control, "w") as f:
+        f.write("")
+    p = Program(program, simulator, env_extra={"KORVIX_SIM_CONTROL": control})
+    try:
+        c = Client(p.port)
+        check(c.query(":RUN;*OPC?") == "1", "*OPC? after RUN")
+        with open(control + ".new", "w") as f:
+            f.write("vanish")
+        os.replace(control + ".new", control)
+        # Settings that can never be acknowledged: the wait ends with the reason.
+        answer = c.query(":TIM:SCAL 2e-3;*OPC?")
+        check(answer == "1", f"*OPC? said {answer!r}")
+        errors = c.errors()
+        check(len(errors) == 1 and errors[0].split(",")[0] in ("-240", "-241"), f"*OPC? with the instrument lost gave {errors}")
+        c.close()
+        check(_accepts(p.port), "a new client is not served while the question is open")
+    finally:
+        p.close()
+        os.remove(control)
+
+
+def reconnect_at_once(program, simulator):
+    """A client that sends a line with no answer, closes and comes again at once is served, every
+    time; a line cut by the close (no LF) is never run."""
+    p = Program(program, simulator)
+    try:
+        for i in range(30):
+            raw_lines(p.port, b"*CLS\n" if i % 2 else b":TIM:SCAL 1e-3\n")
+            c = Client(p.port)
+            answer = c.query("*IDN?")
+            c.close()
+            check(answer.startswith("Korvix,"), f"try {i}: the client that came again got {answer!r}")
+        # ":TIM:SCAL 2e-6" cut after its "2": 2 s/div must not be set.
+        for shut in (False, True):
+            raw_lines(p.port, b":TIM:SCAL 2", shut)
+            c = Client(p.port)
+            scale = c.query(":TIM:SCAL?")
+            c.close()
+            check(scale == "0.001", f"a line cut by the close ran: the time base is {scale}")
+    finally:
+        p.close()
+
+
+def unmeasurable(program, simulator):
+    """An overdriven A1 measures as 9.91E+37 with -230 and its reason in the queue, and the
+    example script stops on it."""
+    p = Program(program, simulator)
+    try:
+        c = Client(p.port)
+        c.send(SETUP)
+        c.send(":CHAN1:SCAL 0.01;:RUN")
+        check(c.query("*OPC?") == "1", "*OPC? after RUN")
+        wait_for("an overdriven frame", lambda: c.query(":STAT:QUES:COND?") == "1" or None)
+        c.send("*CLS")
+        check(c.query(":MEAS:VPP? CHAN1") == "9.91E+37", "Vpp of an overdriven A1")
+        errors = c.errors()
+        check(len(errors) == 1 and errors[0].startswith('-230,"Data corrupt or stale;CHAN1 is overdriven'),
+              f"an overdriven Vpp gave {errors}")
+        check(int(c.query("*ESR?")) & 16, "the execution error bit is not set")
+        c.close()
+        here = os.path.dirname(os.path.abspath(__file__))
+        script = os.path.join(here, "..", "..", "examples", "ten_single_shots.py")
+        csv_path = os.path.join(p.dir, "shots.csv")
+        r = subprocess.run([sys.executable, script, "--port", str(p.port), "--output", csv_path],
+                           capture_output=True, text=True, timeout=600)
+        check(r.returncode != 0 and "-230" in r.stderr, f"the example did not stop:\n{r.stdout}\n{r.stderr}")
+        with open(csv_path) as f:
+            check("9.91" not in f.read(), "the example wrote a value it could not measure")
+    finally:
+        p.close()
+
+
 def example_script(program, simulator):
     """The manual's example: ten single shots, each frame's Vpp and frequency into a CSV file."""
     p = Program(program, simulator)
@@ -305,7 +417,8 @@ def example_script(program, simulator):
         p.close()
 
 
-CASES = {f.__name__: f for f in (pyvisa_client, socket_client, loopback_only, bad_clients, example_script)}
+CASES = {f.__name__: f for f in (pyvisa_client, socket_client, loopback_only, bad_clients, leaving_while_waiting,
+                                 lost_instrument, reconnect_at_once, unmeasurable, example_script)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 4 or sys.argv[3] not in CASES:
