@@ -1,6 +1,7 @@
 // The common commands (*IDN?, *RST, *OPC?, *WAI), the files (MMEMory) and what every command
 // shares.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -106,6 +107,33 @@ std::optional<size_t> Snap_To_Step(const std::vector<double>& steps, const std::
     return std::nullopt;
   }
   return best;
+}
+
+std::pair<double, double> Step_Range(const std::vector<double>& steps, const std::vector<bool>& offered) {
+  double low = 0, high = 0;
+  bool any = false;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (!offered[i] || !(steps[i] > 0)) continue;
+    low = any ? std::min(low, steps[i]) : steps[i];
+    high = any ? std::max(high, steps[i]) : steps[i];
+    any = true;
+  }
+  return {low, high};
+}
+
+std::optional<double> Number_Or_Bound(const Scpi_Param& param, const char* unit, double low, double high,
+                                      Scpi_Error& error) {
+  if (Match_Choice(param, "MINimum")) return low;
+  if (Match_Choice(param, "MAXimum")) return high;
+  return Number_In(param, unit, error);
+}
+
+std::optional<Scpi_Reply> Bound_Query(const Scpi_Call& call, double low, double high) {
+  if (call.params.empty()) return std::nullopt;
+  if (call.params.size() > 1) return Scpi_Reply::Fail(Scpi_Parameter_Not_Allowed, "MINimum or MAXimum at most");
+  if (Match_Choice(call.params[0], "MINimum")) return Scpi_Reply::Answer(Scpi_Number(low));
+  if (Match_Choice(call.params[0], "MAXimum")) return Scpi_Reply::Answer(Scpi_Number(high));
+  return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "MINimum or MAXimum was expected");
 }
 
 }  // namespace remote
@@ -314,7 +342,8 @@ std::span<const Scpi_Command> Common_Commands() { return Table; }
 std::span<const Scpi_Command> Remote_Commands() {
   static const std::vector<Scpi_Command> all = [] {
     std::vector<Scpi_Command> v;
-    for (const auto group : {Common_Commands(), Acquisition_Commands(), Result_Commands(), Source_Commands()})
+    for (const auto group :
+         {Common_Commands(), Acquisition_Commands(), Result_Commands(), Source_Commands(), Analyser_Commands()})
       v.insert(v.end(), group.begin(), group.end());
     return v;
   }();

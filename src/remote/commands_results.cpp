@@ -1,5 +1,6 @@
 // Results: the measurements the readouts show (MEASure), the samples of the frame on show
 // (WAVeform), the spectrum (SPECtrum) and the analyser sweep (SWEep).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,8 @@ constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t Max_Code = 0xFF00;  // codes above are marks, not samples
 
 int Waveform_Source = 0;  // channel number (0 A1 ... 5 D4)
+bool Waveform_Ascii = false;      // :WAVeform:FORMat ASCii, else REAL
+bool Waveform_Big_Endian = false;  // :WAVeform:BYTeorder MSBFirst
 
 bool Has_Channel(const Frame_Record& r, int ch) { return (r.Data_Channel_Mask() >> ch) & 1; }
 
@@ -192,9 +195,10 @@ float Volts_Of(const Frame_Record& r, int ch, int32_t code) {
 }
 
 template <typename T>
-void Put(std::string& s, T v) {
+void Put(std::string& s, T v, bool big_endian = false) {
   char b[sizeof v];
   std::memcpy(b, &v, sizeof v);  // the host is little-endian (frame_record.h)
+  if (big_endian) std::reverse(b, b + sizeof v);
   s.append(b, sizeof v);
 }
 
@@ -213,16 +217,23 @@ Scpi_Reply Waveform_Data(const Scpi_Call& call) {
     const std::span<const int32_t> lo = Minima(d, ch), hi = Maxima(d, ch);
     const bool pairs = !hi.empty();
     std::string bytes;
-    bytes.reserve(lo.size() * (Is_Analog(ch) ? 4 : 1) * (pairs ? 2 : 1));
+    bytes.reserve(lo.size() * (Waveform_Ascii ? 12 : Is_Analog(ch) ? 4 : 1) * (pairs ? 2 : 1));
     const auto put = [&](int32_t code) {
-      if (Is_Analog(ch)) Put<float>(bytes, Volts_Of(d.record, ch, code));
-      else bytes += static_cast<char>(code < 128 ? 0 : 1);  // as the text export tells the levels
+      const int level = code < 128 ? 0 : 1;  // of a logic input, as the text export tells it
+      if (Waveform_Ascii) {
+        if (!bytes.empty()) bytes += ',';
+        bytes += Is_Analog(ch) ? Scpi_Number(Volts_Of(d.record, ch, code)) : std::to_string(level);
+      } else if (Is_Analog(ch)) {
+        Put<float>(bytes, Volts_Of(d.record, ch, code), Waveform_Big_Endian);
+      } else {
+        bytes += static_cast<char>(level);
+      }
     };
     for (size_t i = 0; i < lo.size(); ++i) {
       put(lo[i]);
       if (pairs) put(hi[i]);
     }
-    return Scpi_Reply::Answer(Scpi_Block(bytes));
+    return Scpi_Reply::Answer(Waveform_Ascii ? bytes : Scpi_Block(bytes));
   });
 }
 
@@ -253,6 +264,45 @@ double Points(const Frame_Record& r, int ch) {
 Scpi_Reply Waveform_X_Increment(const Scpi_Call& c) { return Waveform_Preamble(c, X_Increment); }
 Scpi_Reply Waveform_X_Origin(const Scpi_Call& c) { return Waveform_Preamble(c, X_Origin); }
 Scpi_Reply Waveform_Points(const Scpi_Call& c) { return Waveform_Preamble(c, Points); }
+
+// Points, x increment, x origin, y increment, y origin in one answer: a sample's time is
+// x origin + i * x increment, its value y origin + value * y increment (the values are volts
+// already, and logic levels 0 and 1, so 1 and 0).
+Scpi_Reply Waveform_Preamble_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  const int ch = Waveform_Source;
+  return With_Shown_Data([ch](const Shown_Data& d) {
+    if (!Has_Channel(d.record, ch)) return No_Channel_Data(ch);
+    return Scpi_Reply::Answer(Scpi_Number(Points(d.record, ch)) + "," + Scpi_Number(X_Increment(d.record, ch)) + "," +
+                              Scpi_Number(X_Origin(d.record, ch)) + ",1,0");
+  });
+}
+
+Scpi_Reply Waveform_Format(const Scpi_Call& call) {
+  if (auto bad = One_Param(call)) return *bad;
+  if (Match_Choice(call.params[0], "REAL")) Waveform_Ascii = false;
+  else if (Match_Choice(call.params[0], "ASCii")) Waveform_Ascii = true;
+  else return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "REAL or ASCii was expected");
+  return Scpi_Reply::Done();
+}
+
+Scpi_Reply Waveform_Format_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  return Scpi_Reply::Answer(Waveform_Ascii ? "ASC" : "REAL");
+}
+
+Scpi_Reply Waveform_Byte_Order(const Scpi_Call& call) {
+  if (auto bad = One_Param(call)) return *bad;
+  if (Match_Choice(call.params[0], "LSBFirst")) Waveform_Big_Endian = false;
+  else if (Match_Choice(call.params[0], "MSBFirst")) Waveform_Big_Endian = true;
+  else return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "LSBFirst or MSBFirst was expected");
+  return Scpi_Reply::Done();
+}
+
+Scpi_Reply Waveform_Byte_Order_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  return Scpi_Reply::Answer(Waveform_Big_Endian ? "MSBF" : "LSBF");
+}
 
 Scpi_Reply Waveform_Source_Set(const Scpi_Call& call) {
   if (auto bad = One_Param(call)) return *bad;
@@ -338,6 +388,9 @@ const Scpi_Command Table[] = {
     {":WAVeform:XINCrement", nullptr, Waveform_X_Increment},
     {":WAVeform:XORigin", nullptr, Waveform_X_Origin},
     {":WAVeform:POINts", nullptr, Waveform_Points},
+    {":WAVeform:PREamble", nullptr, Waveform_Preamble_Query},
+    {":WAVeform:FORMat", Waveform_Format, Waveform_Format_Query},
+    {":WAVeform:BYTeorder", Waveform_Byte_Order, Waveform_Byte_Order_Query},
     {":SPECtrum:DATA", nullptr, Spectrum_Data},
     {":SWEep:DATA", nullptr, Sweep_Data},
 };
@@ -346,7 +399,11 @@ const Scpi_Command Table[] = {
 
 std::span<const Scpi_Command> Result_Commands() { return Table; }
 
-void Reset_Connection_State() { Waveform_Source = 0; }
+void Reset_Connection_State() {
+  Waveform_Source = 0;
+  Waveform_Ascii = false;
+  Waveform_Big_Endian = false;
+}
 
 Scpi_Conditions Remote_Conditions() {
   Scpi_Conditions c;

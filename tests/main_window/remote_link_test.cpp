@@ -15,6 +15,7 @@
 #include <sstream>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "remote/shown_frame.h"
 #include "support/loopback.h"
 #include "support/recording_canvas.h"
+#include "window_state/keypad_values.h"
 #include "window_state/settings_globals.h"
 
 namespace {
@@ -277,6 +279,91 @@ TEST_F(Remote_Link, AfterASingleShotTheWaveformIsTheFrameItTook) {
   const std::string logic = Ask_Block(":WAV:SOUR DIG1;:WAV:DATA?");
   EXPECT_EQ(logic.size(), static_cast<size_t>(Acq_Frame_Info.Digital_Count()));
   EXPECT_EQ(logic.find_first_not_of(std::string("\0\1", 2)), std::string::npos);
+}
+
+// The samples of one shot as REAL (either byte order) and as ASCii, and the preamble that
+// describes them.
+TEST_F(Remote_Link, TheWaveformComesInTheFormatAndByteOrderAsked) {
+  Running();
+  EXPECT_EQ(Ask(":SING;*OPC?"), "1");
+  EXPECT_EQ(Ask(":WAV:FORM?;BYT?"), "REAL;LSBF");
+  const std::string lsb = Ask_Block(":WAV:DATA?");
+  const std::string msb = Ask_Block(":WAV:BYT MSBF;DATA?");
+  ASSERT_EQ(lsb.size(), msb.size());
+  ASSERT_GT(lsb.size(), 4000u);
+  for (size_t i = 0; i < lsb.size(); i += 4) ASSERT_EQ(lsb.substr(i, 4), std::string(msb.rbegin() + static_cast<std::ptrdiff_t>(msb.size() - i - 4), msb.rbegin() + static_cast<std::ptrdiff_t>(msb.size() - i))) << i;
+  const std::string text = Ask(":WAV:FORM ASC;FORM?;DATA?");
+  ASSERT_EQ(text.rfind("ASC;", 0), 0u);
+  std::istringstream values(text.substr(4));
+  size_t n = 0;
+  for (std::string v; std::getline(values, v, ','); ++n) {
+    float f;
+    std::memcpy(&f, lsb.data() + 4 * n, 4);
+    ASSERT_EQ(std::stod(v), static_cast<double>(f)) << n;
+  }
+  EXPECT_EQ(n * 4, lsb.size());
+  EXPECT_EQ(Ask(":WAV:PRE?"), Ask(":WAV:POIN?") + "," + Ask(":WAV:XINC?") + "," + Ask(":WAV:XOR?") + ",1,0");
+  EXPECT_TRUE(Errors().empty());
+  // A new connection starts with a block of float32, little-endian.
+  Reset_Connection_State();
+  EXPECT_EQ(Ask(":WAV:FORM?;BYT?"), "REAL;LSBF");
+}
+
+// The commands that scripts expect, each through the control the window uses, as one table:
+// what a line answers, and the control it leaves in which state.
+TEST_F(Remote_Link, TheScriptCommandsWorkTheWindowsControls) {
+  Connect();
+  // MINimum and MAXimum of a numeric setting are what its query says they are.
+  for (const char* header : {":TIM:SCAL", ":CHAN1:SCAL", ":CHAN1:PROB", ":TRIG:LEV"}) {
+    for (const char* bound : {"MIN", "MAX"}) {
+      const std::string h(header);
+      const std::string said = Ask(h + "? " + bound);
+      EXPECT_EQ(Ask(h + " " + bound + ";" + h.substr(h.rfind(':') + 1) + "?"), said) << h << " " << bound;
+      EXPECT_TRUE(Errors().empty()) << h << " " << bound;
+    }
+  }
+  EXPECT_EQ(Ask(":CHAN1:PROB 1;:CHAN1:SCAL 0.5;:TIM:SCAL 1e-3;:TRIG:LEV 0"), "");
+  // The generator's: what its keypad takes.
+  EXPECT_EQ(Ask(":SOUR:FREQ? MIN;:SOUR:FREQ? MAX;:SOUR:VOLT? MIN;:SOUR:VOLT? MAX"),
+            "0;" + Scpi_Number(DInput_Max(Keypad_Freq)) + ";0;" + Scpi_Number(DInput_Max(Keypad_mVpp) / 1000));
+  const struct {
+    const char* line;
+    const char* answer;
+    std::function<bool(TMFrm&)> state;
+  } cases[] = {
+      {":TRIG:STAT?", "STOP", nullptr},
+      {":ACQ:TYPE PEAK;TYPE?", "PEAK", [](TMFrm& m) { return m.Menu_SmplPeakDet.Checked(); }},
+      {":ACQ:TYPE HRES;TYPE?", "HRES", [](TMFrm& m) { return m.Menu_Smpl_Hi_Res.Checked() && !m.Menu_SmplPeakDet.Checked(); }},
+      {":ACQ:TYPE NORM;TYPE?", "NORM", [](TMFrm& m) { return !m.Menu_Smpl_Hi_Res.Checked() && !m.Menu_SmplPeakDet.Checked(); }},
+      {":ACQ:POIN 4800", "", [](TMFrm& m) { return m.Menu_Smpl_5000.Checked(); }},
+      {":ACQ:POIN MAX", "", [](TMFrm& m) { return m.Menu_Smpl_Max.Checked(); }},
+      // The longest record is 40000 with one analog channel, 20000 with both (Options > Sampling).
+      {":ACQ:POIN MIN;POIN?;POIN? MIN;POIN? MAX", "2000;2000;40000", [](TMFrm& m) { return m.Menu_Smpl_2000.Checked(); }},
+      {":INST NA;INST?", "NA", [](TMFrm& m) { return m.Menu_NA.Checked() && m.SpeedButton_Sweep.Down(); }},
+      {":SWE:STAR 20000;STAR?;STOP 90000;STOP?", "20000;90000", nullptr},
+      {":SWE:STAR 15000", "", nullptr},  // the stop stays where it was
+      {":SWE:STAR?;STOP?", "15000;90000", nullptr},
+      {":INST AA;:INST?", "AA", [](TMFrm& m) { return m.Menu_AA.Checked() && !m.Menu_NA.Checked(); }},
+      {":INST SCOP;:INSTrument:SELect?", "SCOP", [](TMFrm& m) { return !m.Menu_AA.Checked() && !m.Menu_NA.Checked(); }},
+      {":RUN;:TRIG:SWE AUTO;:TRIG:STAT?", "AUTO", nullptr},
+      {":TRIG:SWE NORM;:TRIG:STAT?", "RUN", nullptr},
+      {":STOP;:TRIG:SWE AUTO", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ask(c.line), c.answer) << c.line;
+    if (c.state) EXPECT_TRUE(c.state(*f)) << c.line;
+    EXPECT_TRUE(Errors().empty()) << c.line;
+  }
+  // A setting refused while busy, and a choice that is none of them.
+  Single_Instance_Event.Set();
+  EXPECT_EQ(Ask(":ACQ:TYPE PEAK;:INST NA;:ACQ:TYPE?;:INST?"), "NORM;SCOP");
+  Single_Instance_Event.Reset();
+  EXPECT_EQ(Ask(":ACQ:TYPE FAST;:WAV:FORM WORD;:INST XY"), "");
+  const std::vector<std::string> e = Errors();
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(e[0].rfind("-200,", 0), 0u) << e[0];
+  EXPECT_EQ(e[1].rfind("-200,", 0), 0u) << e[1];
+  for (size_t i = 2; i < 5; ++i) EXPECT_EQ(e[i].rfind("-224,", 0), 0u) << e[i];
 }
 
 TEST_F(Remote_Link, OpcAnswersOnceTheInstrumentHasAcknowledgedTheSettings) {

@@ -115,6 +115,7 @@ def pyvisa_client(program, simulator):
         freq = wait_for("a frequency reading", lambda: (lambda f: f if f < 1e37 else None)(
             float(inst.query(":MEAS:FREQ? CHANnel1"))))
         check(abs(freq - 1000) < 5e-5, f":MEAS:FREQ? said {freq}, the readout shows 1.000 0000 kHz")
+        inst.write("*CLS")  # the polls' "no reading yet" (-230)
         inst.write(":SINGle")
         check(inst.query("*OPC?") == "1", "*OPC? after SINGLE")
         check(inst.query(":ACQ:STAT?") == "STOP", "the single shot did not end")
@@ -148,6 +149,7 @@ def socket_client(program, simulator):
         freq = wait_for("a frequency reading",
                         lambda: (lambda f: f if f < 1e37 else None)(float(c.query(":MEAS:FREQ?"))))
         check(abs(freq - 1000) < 5e-5, f":MEAS:FREQ? said {freq}")
+        c.send("*CLS")  # the polls' "no reading yet" (-230)
         c.send(":SING")
         check(c.query("*OPC?") == "1", "*OPC? after SINGLE")
         block = c.block(":WAV:DATA?")
@@ -302,8 +304,8 @@ def leaving_while_waiting(program, simulator):
         c.send(SETUP)
         check(c.query(":RUN;*OPC?") == "1", "*OPC? after RUN")
         c.close()
-        # A1 swings 1 V about 0: a level of 1.5 V is never crossed.
-        never = (":TRIG:SWE NORM;:TRIG:LEV 1.5;:SING;*OPC?\n").encode()
+        # A1 swings 1 V about 0 on a plot from -3 V to 1 V: a level of -2 V is never crossed.
+        never = (":TRIG:SWE NORM;:TRIG:LEV -2;:SING;*OPC?\n").encode()
         for shut in (False, True):
             raw_lines(p.port, never, shut)
             wait_for("the server to serve a new client", lambda: _accepts(p.port))
@@ -417,8 +419,42 @@ def example_script(program, simulator):
         p.close()
 
 
+def network_example(program, simulator):
+    """The network-analyser example: one sweep of the simulated band-pass filter (50 kHz, Q 5)
+    into a CSV file, point by point what File > Export > CSV writes of the same sweep."""
+    p = Program(program, simulator, env_extra={"KORVIX_SIM_ANALYSER": "bandpass,50000,5"})
+    try:
+        here = os.path.dirname(os.path.abspath(__file__))
+        script = os.path.join(here, "..", "..", "examples", "network_sweep.py")
+        mine = os.path.join(p.dir, "sweep.csv")
+        r = subprocess.run([sys.executable, script, "--port", str(p.port), "--start", "10000", "--stop", "100000",
+                            "--output", mine], capture_output=True, text=True, timeout=600)
+        check(r.returncode == 0, f"the example failed:\n{r.stdout}\n{r.stderr}")
+        c = Client(p.port)
+        settings = c.query(":INST?;:ACQ:STAT?;:SWE:STAR?;:SWE:STOP?").split(";")
+        check(settings[:2] == ["NA", "STOP"] and [float(x) for x in settings[2:]] == [10000, 100000],
+              f"the sweep's settings: {settings}")
+        exported = os.path.join(p.dir, "exported.csv")
+        c.send(f':MMEM:STOR:EXP CSV,"{exported}"')
+        check(c.errors() == [], "the export failed")
+        c.close()
+        with open(mine) as f:
+            rows = [[float(x) for x in line.split(",")] for line in f.read().splitlines()[1:]]
+        with open(exported) as f:
+            theirs = [[float(x) for x in line.replace(";", ",").split(",")] for line in f.read().splitlines()[1:]]
+        check(len(rows) == len(theirs) and len(rows) > 100, f"{len(rows)} points, the export {len(theirs)}")
+        for a, b in zip(rows, theirs):
+            check(abs(a[0] - b[0]) < 1e-3 and abs(a[1] - b[1]) < 1e-4 and abs(a[2] - b[2]) < 1e-4,
+                  f"the example wrote {a}, the export {b}")
+        peak = max(rows, key=lambda row: row[1])
+        check(40000 < peak[0] < 60000, f"the band-pass filter peaks at {peak[0]} Hz")
+    finally:
+        p.close()
+
+
 CASES = {f.__name__: f for f in (pyvisa_client, socket_client, loopback_only, bad_clients, leaving_while_waiting,
-                                 lost_instrument, reconnect_at_once, unmeasurable, example_script)}
+                                 lost_instrument, reconnect_at_once, unmeasurable, example_script,
+                                 network_example)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 4 or sys.argv[3] not in CASES:
