@@ -14,6 +14,14 @@ import time
 import pyvisa
 
 
+def check_errors(scope, what):
+    """Stops on the first error the instrument reports (a value it could not measure is
+    9.91E+37 with -230 and the reason in the queue)."""
+    error = scope.query(":SYSTem:ERRor?")
+    if not error.startswith("0,"):
+        raise SystemExit(f"{what}: the instrument reports {error}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--host", default="127.0.0.1")
@@ -35,6 +43,7 @@ def main():
         if float(scope.query(":MEASure:FREQuency? CHANnel1")) < 1e37:
             break
         time.sleep(0.1)
+    scope.write("*CLS")                         # the polls' "no reading yet" errors
 
     with open(args.output, "w", newline="") as f:
         out = csv.writer(f)
@@ -44,14 +53,13 @@ def main():
             scope.query("*OPC?")                 # the shot is taken and on show
             vpp = float(scope.query(":MEASure:VPP? CHANnel1"))
             freq = float(scope.query(":MEASure:FREQuency? CHANnel1"))
+            check_errors(scope, f"shot {shot}")
             out.writerow([shot, vpp, freq])
             print(f"shot {shot}: {vpp:.4f} Vpp, {freq:.4f} Hz")
 
-    error = scope.query(":SYSTem:ERRor?")
+    check_errors(scope, "at the end")
     scope.close()
     rm.close()
-    if not error.startswith("0,"):
-        raise SystemExit(f"the instrument reports: {error}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // The remote control's command language on any bytes: the parser and a client's session over a
 // table of commands of every kind (numbered nodes, optional nodes, numbers with units, choices,
-// strings, answers as numbers and blocks, a command that waits).
+// strings, answers as numbers and blocks, a command that waits, one that sets the operation
+// complete bit) with the session's status registers over conditions that change call by call.
 //
 // It must neither crash nor hang, and the session must stay within its bounds whatever comes:
 // the bytes whole or cut at any point give the same answers and the same errors; the error queue
@@ -60,13 +61,29 @@ Scpi_Reply Wait_A_While(const Scpi_Call&) {
   });
 }
 
+Scpi_Reply Complete_A_While(const Scpi_Call&) {
+  Polls_Left = 2;
+  return Scpi_Reply::Wait([]() -> std::optional<Scpi_Reply> {
+    if (Polls_Left-- > 0) return std::nullopt;
+    Scpi_Reply r;
+    r.operation_complete = true;
+    return r;
+  });
+}
+
 const Scpi_Command Commands[] = {
     {":CHANnel#:SCALe", Take_Number, Answer_Number},
     {":TRIGger[:A]:SOURce", Take_Choice, Answer_Number},
     {":WAVeform:DATA", nullptr, Answer_Block},
     {":MMEMory:STORe:DATA", Take_String, nullptr},
-    {"*OPC", nullptr, Wait_A_While},
+    {"*OPC", Complete_A_While, Wait_A_While},
 };
+
+// Conditions that change at every look: the same sequence however the bytes come.
+Scpi_Conditions Conditions(unsigned& looks) {
+  ++looks;
+  return {static_cast<uint16_t>(looks * 8 & 0x38), static_cast<uint16_t>(looks & 1 ? 0x101 : 0)};
+}
 
 class Sink : public Scpi_Output {
  public:
@@ -83,7 +100,8 @@ struct Outcome {
 // Feeds the bytes in pieces of `piece` (0: whole), then ends the input, polling any wait.
 Outcome Run(std::string_view bytes, size_t piece) {
   Sink out;
-  Scpi_Session s(Commands, out);
+  unsigned looks = 0;
+  Scpi_Session s(Commands, out, [&looks] { return Conditions(looks); });
   std::string errors;
   const auto settle = [&] {
     for (int i = 0; i < 1000000 && s.Waiting(); ++i) s.Resume();

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "acquisition/services.h"
+#include "window_state/keypad_values.h"  // Gen_Level_Divisors_Of
 
 class TMFrm;
 
@@ -62,15 +63,6 @@ extern int64_t Gen_Period;       // pulse period, nanoseconds
 extern int64_t Gen_Pulse_Width;  // nanoseconds
 extern int64_t Gen_TF_Value;     // generator-program sample period, nanoseconds (at least 5)
 extern int32_t Gen_Ampl_mVpp;    // amplitude in effect, mV peak-to-peak
-
-// The generator panel and its keypad show the level the output delivers, the open-circuit
-// amplitude divided by k1 and k2: k1 is 2 with AM or SUM modulation (the carrier has half the
-// swing, so that full depth fits), k2 is 2 with the 50 ohm level (half the voltage across the
-// load); 1 otherwise.
-struct Gen_Level_Divisors {
-  int k1 = 1, k2 = 1;
-};
-Gen_Level_Divisors Gen_Level_Divisors_Of(const TMFrm& form);
 
 // Generator and receiver frequencies are phase increments of a 48-bit accumulator clocked at
 // 400 MHz: f x 2^48 / 400000000.

@@ -374,7 +374,3 @@ void Stage_Generator(TMFrm& f, const Pass_State& s) {
   r.Set(Reg_Freq_Adj_Code, Ppm_To_Freq_Adj_Code(Freq_Clbr * 0.01));
 }
 
-Gen_Level_Divisors Gen_Level_Divisors_Of(const TMFrm& form) {
-  const bool carrier_halved = form.SpeedButton_Mod.Down() && (Gen_Mod_Type == 0 || Gen_Mod_Type == 3);
-  return {carrier_halved ? 2 : 1, Gen_Lev_50 ? 2 : 1};
-}

@@ -13,9 +13,11 @@ constexpr double Degrees_Per_Radian = 57.29577951308232;
 
 }  // namespace
 
+double NA_Screen_Factor(double gain) { return gain * Input_Full_Scale; }
+
 NA_Values NA_Point_Values(Complex h, double gain) {
   NA_Values v;
-  v.a = h.Abs() * gain * Input_Full_Scale;
+  v.a = h.Abs() * NA_Screen_Factor(gain);
   v.a_db = 20 * std::log10(v.a);
   v.phase_deg = h.Arg() * Degrees_Per_Radian;
   return v;

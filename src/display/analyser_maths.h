@@ -23,6 +23,9 @@ struct NA_Values {
 // gain: the A1 volts per division the frame was taken with over those set now (screen codes),
 // or Ks = frame scale / A1_Sens_uV for the readouts (the same quantity).
 NA_Values NA_Point_Values(Complex h, double gain);
+// What a point h of the sweep is multiplied by to be on the screen's scale: |h| times this is
+// the amplitude NA_Point_Values reads (its 20 log10 the gain in dB the screen shows).
+double NA_Screen_Factor(double gain);
 
 // The antenna analyser's reading of a point g, its reflection coefficient against 50 ohms,
 // seen against the reference impedance r0.

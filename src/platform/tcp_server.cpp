@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -194,6 +195,8 @@ void Tcp_Server::Send(std::string_view bytes) {
 
 void Tcp_Server::Refresh() {
   if (client_.fd < 0) return;
+  Let_Go_If_Hung_Up();
+  if (client_.fd < 0) return;
   Update_Client_Watch();
   Close_If_Finished();
 }
@@ -218,9 +221,9 @@ void Tcp_Server::Accept(int listen_fd) {
       }
       return;
     }
-    // A client that closes and connects again at once: its end may wait to be read behind
-    // the new connection. Catch up with it before judging the new one.
-    if (client_.fd >= 0 && in_handler_ == 0 && !client_.eof) Read_Client();
+    // A client that closes and connects again at once: its last line and its end may wait to
+    // be read behind the new connection. Catch up with it before judging the new one.
+    Catch_Up_With_Client();
     if (client_.fd < 0 && in_handler_ == 0 && !disconnect_pending_) Take_Client(fd);
     else Drain(fd, config_.refusal);
   }
@@ -243,10 +246,23 @@ void Tcp_Server::Client_Ready(unsigned ready) {
   if ((ready & Io_Read) && client_.fd >= 0) Read_Client();
 }
 
-void Tcp_Server::Read_Client() {
+void Tcp_Server::Catch_Up_With_Client() {
+  // Bounded: a client that keeps sending is judged after a few chunks.
+  for (int i = 0; i < 8 && client_.fd >= 0 && in_handler_ == 0 && !client_.eof; ++i)
+    if (!Read_Client()) break;
+  Let_Go_If_Hung_Up();
+}
+
+void Tcp_Server::Let_Go_If_Hung_Up() {
+  if (client_.fd < 0 || in_handler_ > 0 || !handler_.Waiting()) return;
+  pollfd p{client_.fd, POLLRDHUP, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) Close_Client("");
+}
+
+bool Tcp_Server::Read_Client() {
   if (in_handler_ > 0 || client_.eof || !handler_.Wants_Input()) {
     Update_Client_Watch();
-    return;
+    return false;
   }
   chunk_.resize(std::max<size_t>(config_.read_chunk, 1));
   const ssize_t n = recv(client_.fd, chunk_.data(), chunk_.size(), 0);
@@ -261,12 +277,13 @@ void Tcp_Server::Read_Client() {
     Call_Handler([this] { handler_.On_End_Of_Input(); });
   } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
     Close_Client("");
-    return;
+    return false;
   }
   if (client_.fd >= 0) {
     Update_Client_Watch();
     Close_If_Finished();
   }
+  return n >= 0;
 }
 
 void Tcp_Server::Write_Client(bool tell_handler) {
@@ -356,7 +373,7 @@ void Tcp_Server::Drain_Ready(int fd) {
 
 bool Tcp_Server::Waiting_On_Client() const {
   if (client_.fd < 0 || in_handler_ > 0) return false;
-  const bool owes = !client_.received || handler_.Mid_Message() || Pending_Output() > 0;
+  const bool owes = !client_.received || handler_.Mid_Message() || Pending_Output() > 0 || handler_.Waiting();
   return owes && Clock::now() - client_.progress > std::chrono::milliseconds(config_.timeout_ms);
 }
 
@@ -375,6 +392,7 @@ void Tcp_Server::Tick() {
     accept_paused_ = false;
     for (const Listener& l : listeners_) loop_.Set_Events(l.watch, Io_Read);
   }
+  Let_Go_If_Hung_Up();
   if (Waiting_On_Client()) Close_Client(config_.timeout_line);
   Update_Timer();
 }

@@ -4,12 +4,15 @@
 // while its handler wants input, and it queues what it sends, writing as the client takes it.
 // Whatever a client does, the server's memory stays bounded by what its handler keeps:
 //  - a connection that comes while a client is served gets the refusal line and is closed (the
-//    server first reads what the client has sent, so that one that closed and came again at
-//    once is not refused);
+//    server first reads what the client has sent up to its end, so that one that closed and came
+//    again at once is not refused);
 //  - a client that keeps the server waiting on it longer than the time-out (nothing sent since
-//    it connected, a message begun and not finished, or output it does not take) gets the
-//    time-out line (when it can still take it) and is closed. A client that has finished what
-//    it sent and took every answer may stay idle as long as it likes;
+//    it connected, a message begun and not finished, or output it does not take), or whose
+//    handler has waited that long on something else, gets the time-out line (when it can still
+//    take it) and is closed. A client that has finished what it sent and took every answer may
+//    stay idle as long as it likes;
+//  - a client that ends its side while its handler waits (a command waiting for the instrument)
+//    is let go at once: nobody is left to take the answer;
 //  - a connection being closed is drained for a short while, so that its last line reaches the
 //    peer, and is then closed whatever it does.
 // The handler may start a nested event loop from inside a call (a message box): the server
@@ -43,6 +46,9 @@ class Tcp_Client_Handler {
   virtual bool Wants_Input() const = 0;
   // The client has begun a message and not finished it: the server is waiting for the rest.
   virtual bool Mid_Message() const = 0;
+  // The handler waits on something other than the client (a command waiting for the
+  // instrument). A client that ends its side meanwhile is let go at once.
+  virtual bool Waiting() const { return false; }
 };
 
 struct Tcp_Listen_Address {
@@ -115,7 +121,10 @@ class Tcp_Server {
   void Accept(int listen_fd);
   void Take_Client(int fd);
   void Client_Ready(unsigned ready);
-  void Read_Client();
+  // True when it read bytes or the end of input.
+  bool Read_Client();
+  void Catch_Up_With_Client();
+  void Let_Go_If_Hung_Up();
   void Write_Client(bool tell_handler = false);
   void Close_Client(const std::string& last_line);
   void Close_If_Finished();

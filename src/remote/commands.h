@@ -4,7 +4,9 @@
 // the queries report comes from the frame on show (shown_frame.h) and from the settings in force.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,9 +26,14 @@ std::span<const Scpi_Command> Common_Commands();       // *IDN, *RST, *OPC, *WAI
 std::span<const Scpi_Command> Acquisition_Commands();  // RUN ... TRIGger
 std::span<const Scpi_Command> Result_Commands();       // MEASure, WAVeform, SPECtrum, SWEep
 std::span<const Scpi_Command> Source_Commands();       // the generator
+std::span<const Scpi_Command> Analyser_Commands();     // INSTrument, the analyser sweep
 
 // What a new connection starts with (the waveform source).
 void Reset_Connection_State();
+
+// The conditions of STATus:OPERation (measuring, sweeping, waiting for a trigger) and
+// STATus:QUEStionable (an input overdriven, a calibration missing) now.
+Scpi_Conditions Remote_Conditions();
 
 // ---- What the commands share ------------------------------------------------------------------
 namespace remote {
@@ -61,5 +68,23 @@ std::string Source_Name(int channel);  // "CHAN1", "DIG3"
 // half a 1-2-5 step, is out of range (-222, its range in `unit` in the text); none offered: -221.
 std::optional<size_t> Snap_To_Step(const std::vector<double>& steps, const std::vector<bool>& offered,
                                    double value, const char* unit, Scpi_Error& error);
+// The lowest and the highest of the offered steps (0, 0 when none is offered).
+std::pair<double, double> Step_Range(const std::vector<double>& steps, const std::vector<bool>& offered);
+
+// A numeric setting's parameter: a number in `unit`, or MINimum / MAXimum for `low` / `high`.
+std::optional<double> Number_Or_Bound(const Scpi_Param& param, const char* unit, double low, double high,
+                                      Scpi_Error& error);
+// A numeric query's optional MINimum / MAXimum: the answer for it, or nothing when none is
+// given (the query then answers the value in force); -224 for another parameter.
+std::optional<Scpi_Reply> Bound_Query(const Scpi_Call& call, double low, double high);
+
+// The generator (-221 for a model without one).
+std::optional<Scpi_Reply> Without_Generator();
+// A value the generator's keypad takes in `mode`, within 0 .. the largest it takes in
+// `limit_mode` (MINimum, MAXimum), in the keypad's unit (`scale` times the parameter's `unit`):
+// stored as the keypad stores it, then applied.
+Scpi_Reply Keypad_Value(const Scpi_Call& call, int32_t mode, int32_t limit_mode, const char* unit, double scale);
+// A keypad value's query with MINimum or MAXimum; nothing without one.
+std::optional<Scpi_Reply> Keypad_Bound_Query(const Scpi_Call& call, int32_t limit_mode, double scale);
 
 }  // namespace remote

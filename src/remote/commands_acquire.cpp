@@ -31,13 +31,15 @@ std::optional<bool> Bool_Param(const Scpi_Call& call, Scpi_Reply& failed) {
   return v;
 }
 
-std::optional<double> Number_Param(const Scpi_Call& call, const char* unit, Scpi_Reply& failed) {
+// MINimum and MAXimum stand for `low` and `high`.
+std::optional<double> Number_Param(const Scpi_Call& call, const char* unit, double low, double high,
+                                   Scpi_Reply& failed) {
   if (auto bad = One_Param(call)) {
     failed = *bad;
     return std::nullopt;
   }
   Scpi_Error error;
-  const std::optional<double> v = Number_In(call.params[0], unit, error);
+  const std::optional<double> v = Number_Or_Bound(call.params[0], unit, low, high, error);
   if (!v) failed = Scpi_Reply::Fail(error.code, error.detail);
   return v;
 }
@@ -88,31 +90,45 @@ Scpi_Reply Acquire_State(const Scpi_Call& call) {
 
 // ---- TIMebase --------------------------------------------------------------------------------
 
-// A step of a button list brought down: the one nearest to `value`.
+// The steps of a button list that the model offers now.
 template <size_t N>
-Scpi_Reply Snap_Buttons(const std::array<ctl::Speed_Button*, N>& buttons, const std::vector<double>& steps,
-                        double value, const char* unit) {
+std::vector<bool> Offered(const std::array<ctl::Speed_Button*, N>& buttons) {
   std::vector<bool> offered;
   for (const ctl::Speed_Button* b : buttons) offered.push_back(b->Visible() && b->Enabled());
+  return offered;
+}
+
+// A step of a button list brought down: the one nearest to the call's value (MINimum and
+// MAXimum: the lowest and the highest offered).
+template <size_t N>
+Scpi_Reply Snap_Buttons(const Scpi_Call& call, const std::array<ctl::Speed_Button*, N>& buttons,
+                        const std::vector<double>& steps, const char* unit, const char* suffix) {
+  const std::vector<bool> offered = Offered(buttons);
+  const auto [low, high] = Step_Range(steps, offered);
+  Scpi_Reply failed;
+  const std::optional<double> v = Number_Param(call, suffix, low, high, failed);
+  if (!v) return failed;
   Scpi_Error error;
-  const std::optional<size_t> i = Snap_To_Step(steps, offered, value, unit, error);
+  const std::optional<size_t> i = Snap_To_Step(steps, offered, *v, unit, error);
   if (!i) return Scpi_Reply::Fail(error.code, error.detail);
   if (auto busy = Refused_While_Busy()) return *busy;
   return Set_Down(*buttons[*i], true);
 }
 
-Scpi_Reply Timebase_Scale(const Scpi_Call& call) {
-  Scpi_Reply failed;
-  const std::optional<double> v = Number_Param(call, "S", failed);
-  if (!v) return failed;
-  const auto buttons = Form().Time_Div_Buttons();
+std::vector<double> Time_Steps() {
   std::vector<double> steps;
-  for (size_t i = 0; i < buttons.size(); ++i) steps.push_back(static_cast<double>(Time_Div_Button_Ns(static_cast<int>(i))) / 1e9);
-  return Snap_Buttons(buttons, steps, *v, "s");
+  for (size_t i = 0; i < Form().Time_Div_Buttons().size(); ++i)
+    steps.push_back(static_cast<double>(Time_Div_Button_Ns(static_cast<int>(i))) / 1e9);
+  return steps;
+}
+
+Scpi_Reply Timebase_Scale(const Scpi_Call& call) {
+  return Snap_Buttons(call, Form().Time_Div_Buttons(), Time_Steps(), "s", "S");
 }
 
 Scpi_Reply Timebase_Scale_Query(const Scpi_Call& call) {
-  if (auto bad = No_Params(call)) return *bad;
+  const auto [low, high] = Step_Range(Time_Steps(), Offered(Form().Time_Div_Buttons()));
+  if (auto bound = Bound_Query(call, low, high)) return *bound;
   return Answer_Number(static_cast<double>(Time_Per_Div) / 1e9);
 }
 
@@ -146,22 +162,25 @@ std::optional<Analog_Channel> Channel_Of(const Scpi_Call& call, Scpi_Reply& fail
   return c;
 }
 
+std::vector<double> Volts_Steps(const Analog_Channel& c) {
+  std::vector<double> steps;
+  for (int i = 0; i < 12; ++i) steps.push_back(Volts_Div_Button_uV(i) * c.probe_factor / 1e6);
+  return steps;
+}
+
 Scpi_Reply Channel_Scale(const Scpi_Call& call) {
   Scpi_Reply failed;
   const std::optional<Analog_Channel> c = Channel_Of(call, failed);
   if (!c) return failed;
-  const std::optional<double> v = Number_Param(call, "V", failed);
-  if (!v) return failed;
-  std::vector<double> steps;
-  for (int i = 0; i < 12; ++i) steps.push_back(Volts_Div_Button_uV(i) * c->probe_factor / 1e6);
-  return Snap_Buttons(c->volts_div, steps, *v, "V");
+  return Snap_Buttons(call, c->volts_div, Volts_Steps(*c), "V", "V");
 }
 
 Scpi_Reply Channel_Scale_Query(const Scpi_Call& call) {
   Scpi_Reply failed;
   const std::optional<Analog_Channel> c = Channel_Of(call, failed);
   if (!c) return failed;
-  if (auto bad = No_Params(call)) return *bad;
+  const auto [low, high] = Step_Range(Volts_Steps(*c), Offered(c->volts_div));
+  if (auto bound = Bound_Query(call, low, high)) return *bound;
   return Answer_Number(c->sens_uv / 1e6);
 }
 
@@ -207,14 +226,20 @@ std::vector<double> Probe_Factors() {
   return {0.1, 1, 10, 20, 100, user(Probe_1_Att), user(Probe_2_Att)};
 }
 
+std::vector<bool> Offered_Probes(const Analog_Channel& c) {
+  std::vector<bool> offered;
+  for (const ctl::Menu_Item* item : c.probes) offered.push_back(item->Item_Reachable());
+  return offered;
+}
+
 Scpi_Reply Channel_Probe(const Scpi_Call& call) {
   Scpi_Reply failed;
   const std::optional<Analog_Channel> c = Channel_Of(call, failed);
   if (!c) return failed;
-  const std::optional<double> v = Number_Param(call, "", failed);
+  const std::vector<bool> offered = Offered_Probes(*c);
+  const auto [low, high] = Step_Range(Probe_Factors(), offered);
+  const std::optional<double> v = Number_Param(call, "", low, high, failed);
   if (!v) return failed;
-  std::vector<bool> offered;
-  for (const ctl::Menu_Item* item : c->probes) offered.push_back(item->Item_Reachable());
   Scpi_Error error;
   const std::optional<size_t> i = Snap_To_Step(Probe_Factors(), offered, *v, "", error);
   if (!i) return Scpi_Reply::Fail(error.code, error.detail);
@@ -226,7 +251,8 @@ Scpi_Reply Channel_Probe_Query(const Scpi_Call& call) {
   Scpi_Reply failed;
   const std::optional<Analog_Channel> c = Channel_Of(call, failed);
   if (!c) return failed;
-  if (auto bad = No_Params(call)) return *bad;
+  const auto [low, high] = Step_Range(Probe_Factors(), Offered_Probes(*c));
+  if (auto bound = Bound_Query(call, low, high)) return *bound;
   return Answer_Number(c->probe_factor);
 }
 
@@ -295,20 +321,24 @@ std::optional<Analog_Level> Analog_Trigger() {
   return std::nullopt;
 }
 
+double Volts_Per_Code(const Analog_Level& a) { return a.sens_uv * 8 / Codes_Full_Scale / 1e6; }
+// The levels on the plot, bottom and top.
+std::pair<double, double> Level_Range(const Analog_Level& a) {
+  return {-a.zero * Volts_Per_Code(a), (Codes_Full_Scale - a.zero) * Volts_Per_Code(a)};
+}
+
 Scpi_Reply Trigger_Level(const Scpi_Call& call) {
-  Scpi_Reply failed;
-  const std::optional<double> v = Number_Param(call, "V", failed);
-  if (!v) return failed;
   const std::optional<Analog_Level> a = Analog_Trigger();
+  Scpi_Reply failed;
+  const auto [low, high] = a ? Level_Range(*a) : std::pair<double, double>{0, 0};
+  const std::optional<double> v = Number_Param(call, "V", low, high, failed);
+  if (!v) return failed;
   if (!a)
     return Scpi_Reply::Fail(Scpi_Settings_Conflict, "a logic source triggers at its threshold (Options > Trigger)");
   // As the level handle dragged on the plot: a whole code, on the plot.
-  const double volts_per_code = a->sens_uv * 8 / Codes_Full_Scale / 1e6;
-  const double code = std::round(a->zero + *v / volts_per_code);
-  if (!(code >= 0 && code <= Codes_Full_Scale)) {
-    const double low = -a->zero * volts_per_code, high = (Codes_Full_Scale - a->zero) * volts_per_code;
+  const double code = std::round(a->zero + *v / Volts_Per_Code(*a));
+  if (!(code >= 0 && code <= Codes_Full_Scale))
     return Scpi_Reply::Fail(Scpi_Data_Out_Of_Range, "on the plot: " + Scpi_Number(low) + " .. " + Scpi_Number(high) + " V");
-  }
   if (auto busy = Refused_While_Busy()) return *busy;
   a->level = code;
   Apply_Settings(Form());
@@ -316,13 +346,16 @@ Scpi_Reply Trigger_Level(const Scpi_Call& call) {
 }
 
 Scpi_Reply Trigger_Level_Query(const Scpi_Call& call) {
-  if (auto bad = No_Params(call)) return *bad;
   if (const std::optional<Analog_Level> a = Analog_Trigger()) {
+    const auto [low, high] = Level_Range(*a);
+    if (auto bound = Bound_Query(call, low, high)) return *bound;
     // As the readout shows it: a level beyond the plot counts from its edge.
     const double l = std::isnan(a->level) ? 0.0 : std::clamp(a->level, 0.0, Codes_Full_Scale);
-    return Answer_Number((l - a->zero) * a->sens_uv * 8 / Codes_Full_Scale / 1e6);
+    return Answer_Number((l - a->zero) * Volts_Per_Code(*a));
   }
-  return Answer_Number(static_cast<double>(Trig_Src == 5 ? Dig_Thresh_D4 : Dig_Thresh_D1_D3) / 1e6);
+  const double threshold = static_cast<double>(Trig_Src == 5 ? Dig_Thresh_D4 : Dig_Thresh_D1_D3) / 1e6;
+  if (auto bound = Bound_Query(call, threshold, threshold)) return *bound;
+  return Answer_Number(threshold);
 }
 
 Scpi_Reply Trigger_Slope(const Scpi_Call& call) {
@@ -351,11 +384,75 @@ Scpi_Reply Trigger_Sweep_Query(const Scpi_Call& call) {
   return Scpi_Reply::Answer(Form().SpeedButton_Auto.Down() ? "AUTO" : "NORM");
 }
 
+Scpi_Reply Trigger_Status_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  const TMFrm& f = Form();
+  if (f.SpeedButton_Sngl.Down()) return Scpi_Reply::Answer("WAIT");  // a single shot waits for its trigger
+  if (!f.SpeedButton_Run.Down()) return Scpi_Reply::Answer("STOP");
+  return Scpi_Reply::Answer(f.SpeedButton_Auto.Down() ? "AUTO" : "RUN");
+}
+
+// ---- ACQuire:TYPE and ACQuire:POINts ---------------------------------------------------------
+
+Scpi_Reply Acquire_Type(const Scpi_Call& call) {
+  if (auto bad = One_Param(call)) return *bad;
+  TMFrm& f = Form();
+  const Scpi_Param& p = call.params[0];
+  const bool normal = Match_Choice(p, "NORMal"), peak = Match_Choice(p, "PEAKdetect"), hres = Match_Choice(p, "HRESolution");
+  if (!normal && !peak && !hres)
+    return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "NORMal, PEAKdetect or HRESolution was expected");
+  if (auto busy = Refused_While_Busy()) return *busy;
+  if (peak) return Set_Checked(f.Menu_SmplPeakDet, true);
+  if (hres) return Set_Checked(f.Menu_Smpl_Hi_Res, true);
+  if (f.Menu_SmplPeakDet.Checked()) return Set_Checked(f.Menu_SmplPeakDet, false);
+  if (f.Menu_Smpl_Hi_Res.Checked()) return Set_Checked(f.Menu_Smpl_Hi_Res, false);
+  return Scpi_Reply::Done();
+}
+
+Scpi_Reply Acquire_Type_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  const TMFrm& f = Form();
+  return Scpi_Reply::Answer(f.Menu_SmplPeakDet.Checked() ? "PEAK" : f.Menu_Smpl_Hi_Res.Checked() ? "HRES" : "NORM");
+}
+
+// The record lengths of Options > Sampling, as its items.
+const std::vector<double> Record_Lengths = {2000, 5000, 10000, 20000, 40000};
+std::array<ctl::Menu_Item*, 5> Record_Items() {
+  TMFrm& f = Form();
+  return {&f.Menu_Smpl_2000, &f.Menu_Smpl_5000, &f.Menu_Smpl_10000, &f.Menu_Smpl_20000, &f.Menu_Smpl_Max};
+}
+std::vector<bool> Offered_Records() {
+  std::vector<bool> offered;
+  for (const ctl::Menu_Item* item : Record_Items()) offered.push_back(item->Item_Reachable());
+  return offered;
+}
+
+Scpi_Reply Acquire_Points(const Scpi_Call& call) {
+  const std::vector<bool> offered = Offered_Records();
+  const auto [low, high] = Step_Range(Record_Lengths, offered);
+  Scpi_Reply failed;
+  const std::optional<double> v = Number_Param(call, "", low, high, failed);
+  if (!v) return failed;
+  Scpi_Error error;
+  const std::optional<size_t> i = Snap_To_Step(Record_Lengths, offered, *v, "points", error);
+  if (!i) return Scpi_Reply::Fail(error.code, error.detail);
+  if (auto busy = Refused_While_Busy()) return *busy;
+  return Set_Checked(*Record_Items()[*i], true);
+}
+
+Scpi_Reply Acquire_Points_Query(const Scpi_Call& call) {
+  const auto [low, high] = Step_Range(Record_Lengths, Offered_Records());
+  if (auto bound = Bound_Query(call, low, high)) return *bound;
+  return Answer_Number(Record_Length);
+}
+
 const Scpi_Command Table[] = {
     {":RUN", Run, nullptr},
     {":STOP", Stop, nullptr},
     {":SINGle", Single, nullptr},
     {":ACQuire:STATe", nullptr, Acquire_State},
+    {":ACQuire:TYPE", Acquire_Type, Acquire_Type_Query},
+    {":ACQuire:POINts", Acquire_Points, Acquire_Points_Query},
     {":TIMebase:SCALe", Timebase_Scale, Timebase_Scale_Query},
     {":CHANnel#:SCALe", Channel_Scale, Channel_Scale_Query},
     {":CHANnel#:COUPling", Channel_Coupling, Channel_Coupling_Query},
@@ -366,6 +463,7 @@ const Scpi_Command Table[] = {
     {":TRIGger:LEVel", Trigger_Level, Trigger_Level_Query},
     {":TRIGger:SLOPe", Trigger_Slope, Trigger_Slope_Query},
     {":TRIGger:SWEep", Trigger_Sweep, Trigger_Sweep_Query},
+    {":TRIGger:STATus", nullptr, Trigger_Status_Query},
 };
 
 }  // namespace

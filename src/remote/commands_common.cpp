@@ -1,10 +1,12 @@
 // The common commands (*IDN?, *RST, *OPC?, *WAI), the files (MMEMory) and what every command
 // shares.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "acquisition/frame_wait.h"
 #include "acquisition/sc_protocol.h"
 #include "acquisition/sc_thread.h"
 #include "acquisition/services.h"
@@ -107,6 +109,33 @@ std::optional<size_t> Snap_To_Step(const std::vector<double>& steps, const std::
   return best;
 }
 
+std::pair<double, double> Step_Range(const std::vector<double>& steps, const std::vector<bool>& offered) {
+  double low = 0, high = 0;
+  bool any = false;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (!offered[i] || !(steps[i] > 0)) continue;
+    low = any ? std::min(low, steps[i]) : steps[i];
+    high = any ? std::max(high, steps[i]) : steps[i];
+    any = true;
+  }
+  return {low, high};
+}
+
+std::optional<double> Number_Or_Bound(const Scpi_Param& param, const char* unit, double low, double high,
+                                      Scpi_Error& error) {
+  if (Match_Choice(param, "MINimum")) return low;
+  if (Match_Choice(param, "MAXimum")) return high;
+  return Number_In(param, unit, error);
+}
+
+std::optional<Scpi_Reply> Bound_Query(const Scpi_Call& call, double low, double high) {
+  if (call.params.empty()) return std::nullopt;
+  if (call.params.size() > 1) return Scpi_Reply::Fail(Scpi_Parameter_Not_Allowed, "MINimum or MAXimum at most");
+  if (Match_Choice(call.params[0], "MINimum")) return Scpi_Reply::Answer(Scpi_Number(low));
+  if (Match_Choice(call.params[0], "MAXimum")) return Scpi_Reply::Answer(Scpi_Number(high));
+  return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "MINimum or MAXimum was expected");
+}
+
 }  // namespace remote
 
 namespace {
@@ -145,58 +174,103 @@ Scpi_Reply Rst(const Scpi_Call& call) {
   return Scpi_Reply::Done();
 }
 
-// ---- *OPC? and *WAI --------------------------------------------------------------------------
+// ---- *OPC?, *OPC and *WAI -------------------------------------------------------------------
 
-enum class Operations { Pending, Complete, No_Instrument, Not_Acknowledged };
+enum class Operations { Pending, Complete, Failed };
+
+struct Operations_Reading {
+  Operations state = Operations::Pending;
+  Scpi_Error error;  // why they failed
+};
+
+Operations_Reading Failed(int code, std::string why) { return {Operations::Failed, {code, std::move(why)}}; }
+
+// Why the instrument can complete nothing now, or nothing.
+std::optional<Operations_Reading> Instrument_Lost() {
+  if (Usb_Handle.load() == nullptr) return Failed(Scpi_Hardware_Missing, "no instrument is connected");
+  if (Recovery_Question_Open)
+    return Failed(Scpi_Hardware_Error, "the instrument was lost: the window asks whether to recover it");
+  if (Usb_Status.load() != 0) return Failed(Scpi_Hardware_Error, "the USB link to the instrument failed");
+  if (Usb_Error) return Failed(Scpi_Hardware_Error, "the instrument's configuration or upload failed");
+  if (Watchdog_Seconds.load() > Watchdog_Limit_Seconds)
+    return Failed(Scpi_Hardware_Error, "no status from the instrument for " + std::to_string(Watchdog_Limit_Seconds) + " s");
+  return std::nullopt;
+}
 
 // Whether what was asked of the instrument is done: the settings sent and acknowledged, and a
 // single shot taken.
-Operations Operations_State() {
-  if (Usb_Handle.load() == nullptr) return Operations::No_Instrument;
-  if (Form().SpeedButton_Sngl.Down()) return Operations::Pending;
-  if (Settings_Changed || Send_AWG_Req || Device_Init_Req || !Device_Connected) return Operations::Pending;
+Operations_Reading Operations_State() {
+  if (auto lost = Instrument_Lost()) return *lost;
+  if (Form().SpeedButton_Sngl.Down()) return {};
+  if (Settings_Changed || Send_AWG_Req || Device_Init_Req || !Device_Connected) return {};
   const uint32_t taken = Settings_Requests_Taken.load();
-  if (static_cast<int32_t>(taken - Settings_Requests_Ended.load()) > 0) return Operations::Pending;
-  if (static_cast<int32_t>(taken - Settings_Requests_Acked.load()) > 0) return Operations::Not_Acknowledged;
-  return Operations::Complete;
+  if (static_cast<int32_t>(taken - Settings_Requests_Ended.load()) > 0) return {};
+  if (static_cast<int32_t>(taken - Settings_Requests_Acked.load()) > 0)
+    return Failed(Scpi_Hardware_Error, "the instrument did not acknowledge the settings");
+  return {Operations::Complete, {}};
 }
 
 // Waits until the operations are complete and the frame on show has been drawn since (no redraw
 // pending, or one done after they were complete), so that what a query reads next is what they
-// brought; then `done` (the *OPC? answer, or nothing for *WAI).
-Scpi_Reply Wait_For_Operations(std::optional<std::string> done) {
-  return Scpi_Reply::Wait([done, complete_at = std::optional<uint64_t>()]() mutable -> std::optional<Scpi_Reply> {
+// brought; then `done` (the *OPC? answer, or nothing for *WAI and *OPC, which sets the event
+// status register's OPC bit instead). When they cannot complete (the instrument lost, or a
+// recovery question on screen), or have not within the wait limit, it ends with the reason in
+// the error queue and `done` all the same, so that no client waits for ever.
+Scpi_Reply Wait_For_Operations(std::optional<std::string> done, bool sets_opc) {
+  const auto expired = [done] {
     Scpi_Reply r;
     r.answer = done;
-    if (!complete_at) {
-      switch (Operations_State()) {
-        case Operations::Pending: return std::nullopt;
-        case Operations::Complete: break;
-        case Operations::No_Instrument: r.error = {Scpi_Hardware_Missing, "no instrument is connected"}; return r;
-        case Operations::Not_Acknowledged:
-          r.error = {Scpi_Hardware_Error, "the instrument did not acknowledge the settings"};
-          return r;
-      }
-      complete_at = Redraws_Shown();
-    }
-    if (Redraw_Req && Redraws_Shown() == *complete_at) return std::nullopt;
+    r.error = {Scpi_Execution_Error, std::string()};
+    if (Form().SpeedButton_Sngl.Down()) r.error.detail = "the single shot has not triggered";
     return r;
-  });
+  };
+  return Scpi_Reply::Wait(
+      [done, sets_opc, complete_at = std::optional<uint64_t>()]() mutable -> std::optional<Scpi_Reply> {
+        Scpi_Reply r;
+        r.answer = done;
+        if (!complete_at) {
+          const Operations_Reading o = Operations_State();
+          if (o.state == Operations::Pending) return std::nullopt;
+          if (o.state == Operations::Failed) {
+            r.error = o.error;
+            return r;
+          }
+          complete_at = Redraws_Shown();
+        }
+        if (Redraw_Req && Redraws_Shown() == *complete_at) return std::nullopt;
+        r.operation_complete = sets_opc;
+        return r;
+      },
+      expired);
 }
 
 Scpi_Reply Opc_Query(const Scpi_Call& call) {
   if (auto bad = No_Params(call)) return *bad;
-  return Wait_For_Operations("1");
+  return Wait_For_Operations("1", false);
 }
 
 Scpi_Reply Opc(const Scpi_Call& call) {
   if (auto bad = No_Params(call)) return *bad;
-  return Scpi_Reply::Done();  // no operation is left pending in this program's sense
+  return Wait_For_Operations(std::nullopt, true);
 }
 
 Scpi_Reply Wai(const Scpi_Call& call) {
   if (auto bad = No_Params(call)) return *bad;
-  return Wait_For_Operations(std::nullopt);
+  return Wait_For_Operations(std::nullopt, false);
+}
+
+// ---- *TST? -----------------------------------------------------------------------------------
+
+// The self-test this program can make: the instrument is there and answers (0), or not (1, with
+// the reason in the error queue).
+Scpi_Reply Tst(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  std::optional<Operations_Reading> lost = Instrument_Lost();
+  if (!lost && !Device_Connected) lost = Failed(Scpi_Hardware_Error, "the instrument has not reported since it was opened");
+  if (!lost) return Scpi_Reply::Answer("0");
+  Scpi_Reply r = Scpi_Reply::Answer("1");
+  r.error = lost->error;
+  return r;
 }
 
 // ---- MMEMory ---------------------------------------------------------------------------------
@@ -255,6 +329,7 @@ const Scpi_Command Table[] = {
     {"*IDN", nullptr, Idn},
     {"*RST", Rst, nullptr},
     {"*OPC", Opc, Opc_Query},
+    {"*TST", nullptr, Tst},
     {"*WAI", Wai, nullptr},
     {":MMEMory:STORe:DATA", Store_Data, nullptr},
     {":MMEMory:STORe:EXPort", Store_Export, nullptr},
@@ -267,7 +342,8 @@ std::span<const Scpi_Command> Common_Commands() { return Table; }
 std::span<const Scpi_Command> Remote_Commands() {
   static const std::vector<Scpi_Command> all = [] {
     std::vector<Scpi_Command> v;
-    for (const auto group : {Common_Commands(), Acquisition_Commands(), Result_Commands(), Source_Commands()})
+    for (const auto group :
+         {Common_Commands(), Acquisition_Commands(), Result_Commands(), Source_Commands(), Analyser_Commands()})
       v.insert(v.end(), group.begin(), group.end());
     return v;
   }();

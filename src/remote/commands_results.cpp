@@ -1,5 +1,6 @@
 // Results: the measurements the readouts show (MEASure), the samples of the frame on show
 // (WAVeform), the spectrum (SPECtrum) and the analyser sweep (SWEep).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -7,6 +8,8 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "acquisition/fft.h"
+#include "acquisition/sc_thread.h"
+#include "acquisition/services.h"
 #include "display/measurements.h"
 #include "remote/commands.h"
 #include "remote/duty.h"
@@ -22,15 +25,30 @@ constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 constexpr int32_t Max_Code = 0xFF00;  // codes above are marks, not samples
 
 int Waveform_Source = 0;  // channel number (0 A1 ... 5 D4)
+bool Waveform_Ascii = false;      // :WAVeform:FORMat ASCii, else REAL
+bool Waveform_Big_Endian = false;  // :WAVeform:BYTeorder MSBFirst
 
 bool Has_Channel(const Frame_Record& r, int ch) { return (r.Data_Channel_Mask() >> ch) & 1; }
 
-// A measurement's answer: the number, or "not a number" with the reason in the error queue.
-Scpi_Reply Measured(double v) { return Scpi_Reply::Answer(Scpi_Number(v)); }
+// A measurement's answer: "not a number" with the reason in the error queue, or the number;
+// one the program cannot make is "not a number" with -230 and `why_not`.
 Scpi_Reply Not_Measured(int code, std::string why) {
   Scpi_Reply r = Scpi_Reply::Answer(Scpi_Not_A_Number);
   r.error = {code, std::move(why)};
   return r;
+}
+Scpi_Reply Measured(double v, const std::string& why_not) {
+  if (!std::isfinite(v)) return Not_Measured(Scpi_Data_Stale, why_not);
+  return Scpi_Reply::Answer(Scpi_Number(v));
+}
+Scpi_Reply No_Channel_Data(int ch) {
+  return Not_Measured(Scpi_Settings_Conflict, "no frame with " + Source_Name(ch) + " on show");
+}
+bool Overdriven(const Frame_Record& r, int ch) { return ch == 0 ? r.A1_Overdriven() != 0 : ch == 1 && r.A2_Overdriven() != 0; }
+// Why a channel's value could not be had from the frame on show.
+std::string No_Reading(const Frame_Record& r, int ch, const char* what) {
+  if (Overdriven(r, ch)) return Source_Name(ch) + " is overdriven (beyond the screen): no " + what;
+  return "no " + std::string(what) + " of " + Source_Name(ch) + " in the frame on show";
 }
 
 // The source of a measurement: its parameter, CHANnel1 when none is given.
@@ -55,9 +73,9 @@ Scpi_Reply Channel_Measure(const Scpi_Call& call, double Channel_Measurements::*
   if (*ch >= 2) return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "an analog source (CHANnel1 or CHANnel2)");
   if (NA_AA_Mode) return Not_Measured(Scpi_Settings_Conflict, "no measurements in an analyser mode");
   const Frame_Record& r = Shown_Record();
-  if (!Has_Channel(r, *ch)) return Measured(Nan);
+  if (!Has_Channel(r, *ch)) return No_Channel_Data(*ch);
   const Channel_Measurements m = Measure_Channel(r, static_cast<Channel>(*ch));
-  return Measured(m.*value / 1e6);
+  return Measured(m.*value / 1e6, No_Reading(r, *ch, "measurement"));
 }
 
 Scpi_Reply Measure_Vpp(const Scpi_Call& c) { return Channel_Measure(c, &Channel_Measurements::vpp_uv); }
@@ -87,7 +105,9 @@ Scpi_Reply Counter_Measure(const Scpi_Call& call, bool frequency) {
   } else if (c.frequency_state == Counter_State::Valid) {
     hz = c.frequency_hz, seconds = 1 / hz;
   }
-  return Measured(frequency ? hz : seconds);
+  const bool overflow = (f.Menu_FM_Period.Checked() ? c.period_state : c.frequency_state) == Counter_State::Overflow;
+  return Measured(frequency ? hz : seconds, overflow ? std::string("the frequency meter overflowed")
+                                                     : No_Reading(Shown_Record(), *ch, "frequency meter reading"));
 }
 
 Scpi_Reply Measure_Frequency(const Scpi_Call& c) { return Counter_Measure(c, true); }
@@ -115,8 +135,9 @@ Scpi_Reply Measure_Peak(const Scpi_Call& call, bool frequency) {
   const std::optional<Channel> ch = Spectrum_Channel(call, failed);
   if (!ch) return failed;
   const Peak_Reading p = Read_Spectral_Peak(Shown_Record(), *ch, FFT_Scale);
-  if (!p.valid) return Measured(Nan);
-  return Measured(frequency ? p.frequency_hz : p.level_db);
+  const std::string why = "no spectral peak of " + Source_Name(static_cast<int>(*ch));
+  if (!p.valid) return Measured(Nan, why);
+  return Measured(frequency ? p.frequency_hz : p.level_db, why);
 }
 
 Scpi_Reply Measure_Peak_Frequency(const Scpi_Call& c) { return Measure_Peak(c, true); }
@@ -131,7 +152,8 @@ Scpi_Reply Measure_Phase(const Scpi_Call& call) {
                     r.FFT_Avg_Count_A2() == 1;
   if (!both) return Not_Measured(Scpi_Settings_Conflict, "the phase needs both spectra, without averaging");
   const bool a1 = *ch == Channel::A1;
-  return Measured((a1 ? Phase_Diff_1_Ok : Phase_Diff_2_Ok) ? (a1 ? Phase_Diff_1 : Phase_Diff_2) : Nan);
+  return Measured((a1 ? Phase_Diff_1_Ok : Phase_Diff_2_Ok) ? (a1 ? Phase_Diff_1 : Phase_Diff_2) : Nan,
+                  "no phase reading (no tone in both channels)");
 }
 
 // ---- Data of the frame on show ---------------------------------------------------------------
@@ -173,9 +195,10 @@ float Volts_Of(const Frame_Record& r, int ch, int32_t code) {
 }
 
 template <typename T>
-void Put(std::string& s, T v) {
+void Put(std::string& s, T v, bool big_endian = false) {
   char b[sizeof v];
   std::memcpy(b, &v, sizeof v);  // the host is little-endian (frame_record.h)
+  if (big_endian) std::reverse(b, b + sizeof v);
   s.append(b, sizeof v);
 }
 
@@ -194,16 +217,23 @@ Scpi_Reply Waveform_Data(const Scpi_Call& call) {
     const std::span<const int32_t> lo = Minima(d, ch), hi = Maxima(d, ch);
     const bool pairs = !hi.empty();
     std::string bytes;
-    bytes.reserve(lo.size() * (Is_Analog(ch) ? 4 : 1) * (pairs ? 2 : 1));
+    bytes.reserve(lo.size() * (Waveform_Ascii ? 12 : Is_Analog(ch) ? 4 : 1) * (pairs ? 2 : 1));
     const auto put = [&](int32_t code) {
-      if (Is_Analog(ch)) Put<float>(bytes, Volts_Of(d.record, ch, code));
-      else bytes += static_cast<char>(code < 128 ? 0 : 1);  // as the text export tells the levels
+      const int level = code < 128 ? 0 : 1;  // of a logic input, as the text export tells it
+      if (Waveform_Ascii) {
+        if (!bytes.empty()) bytes += ',';
+        bytes += Is_Analog(ch) ? Scpi_Number(Volts_Of(d.record, ch, code)) : std::to_string(level);
+      } else if (Is_Analog(ch)) {
+        Put<float>(bytes, Volts_Of(d.record, ch, code), Waveform_Big_Endian);
+      } else {
+        bytes += static_cast<char>(level);
+      }
     };
     for (size_t i = 0; i < lo.size(); ++i) {
       put(lo[i]);
       if (pairs) put(hi[i]);
     }
-    return Scpi_Reply::Answer(Scpi_Block(bytes));
+    return Scpi_Reply::Answer(Waveform_Ascii ? bytes : Scpi_Block(bytes));
   });
 }
 
@@ -211,8 +241,8 @@ Scpi_Reply Waveform_Preamble(const Scpi_Call& call, double (*value)(const Frame_
   if (auto bad = No_Params(call)) return *bad;
   const int ch = Waveform_Source;
   return With_Shown_Data([ch, value](const Shown_Data& d) {
-    if (!Has_Channel(d.record, ch)) return Not_Measured(Scpi_Settings_Conflict, "the frame on show holds no " + Source_Name(ch));
-    return Measured(value(d.record, ch));
+    if (!Has_Channel(d.record, ch)) return No_Channel_Data(ch);
+    return Measured(value(d.record, ch), "no value");
   });
 }
 
@@ -235,6 +265,45 @@ Scpi_Reply Waveform_X_Increment(const Scpi_Call& c) { return Waveform_Preamble(c
 Scpi_Reply Waveform_X_Origin(const Scpi_Call& c) { return Waveform_Preamble(c, X_Origin); }
 Scpi_Reply Waveform_Points(const Scpi_Call& c) { return Waveform_Preamble(c, Points); }
 
+// Points, x increment, x origin, y increment, y origin in one answer: a sample's time is
+// x origin + i * x increment, its value y origin + value * y increment (the values are volts
+// already, and logic levels 0 and 1, so 1 and 0).
+Scpi_Reply Waveform_Preamble_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  const int ch = Waveform_Source;
+  return With_Shown_Data([ch](const Shown_Data& d) {
+    if (!Has_Channel(d.record, ch)) return No_Channel_Data(ch);
+    return Scpi_Reply::Answer(Scpi_Number(Points(d.record, ch)) + "," + Scpi_Number(X_Increment(d.record, ch)) + "," +
+                              Scpi_Number(X_Origin(d.record, ch)) + ",1,0");
+  });
+}
+
+Scpi_Reply Waveform_Format(const Scpi_Call& call) {
+  if (auto bad = One_Param(call)) return *bad;
+  if (Match_Choice(call.params[0], "REAL")) Waveform_Ascii = false;
+  else if (Match_Choice(call.params[0], "ASCii")) Waveform_Ascii = true;
+  else return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "REAL or ASCii was expected");
+  return Scpi_Reply::Done();
+}
+
+Scpi_Reply Waveform_Format_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  return Scpi_Reply::Answer(Waveform_Ascii ? "ASC" : "REAL");
+}
+
+Scpi_Reply Waveform_Byte_Order(const Scpi_Call& call) {
+  if (auto bad = One_Param(call)) return *bad;
+  if (Match_Choice(call.params[0], "LSBFirst")) Waveform_Big_Endian = false;
+  else if (Match_Choice(call.params[0], "MSBFirst")) Waveform_Big_Endian = true;
+  else return Scpi_Reply::Fail(Scpi_Illegal_Parameter_Value, "LSBFirst or MSBFirst was expected");
+  return Scpi_Reply::Done();
+}
+
+Scpi_Reply Waveform_Byte_Order_Query(const Scpi_Call& call) {
+  if (auto bad = No_Params(call)) return *bad;
+  return Scpi_Reply::Answer(Waveform_Big_Endian ? "MSBF" : "LSBF");
+}
+
 Scpi_Reply Waveform_Source_Set(const Scpi_Call& call) {
   if (auto bad = One_Param(call)) return *bad;
   Scpi_Error error;
@@ -254,8 +323,8 @@ Scpi_Reply Measure_Duty(const Scpi_Call& call) {
   const std::optional<int> ch = Measured_Source(call, failed);
   if (!ch) return failed;
   return With_Shown_Data([ch = *ch](const Shown_Data& d) {
-    if (!Has_Channel(d.record, ch)) return Measured(Nan);
-    return Measured(Duty_Cycle(Minima(d, ch), !Is_Analog(ch)) * 100);
+    if (!Has_Channel(d.record, ch)) return No_Channel_Data(ch);
+    return Measured(Duty_Cycle(Minima(d, ch), !Is_Analog(ch)) * 100, No_Reading(d.record, ch, "duty cycle (no whole period)"));
   });
 }
 
@@ -319,6 +388,9 @@ const Scpi_Command Table[] = {
     {":WAVeform:XINCrement", nullptr, Waveform_X_Increment},
     {":WAVeform:XORigin", nullptr, Waveform_X_Origin},
     {":WAVeform:POINts", nullptr, Waveform_Points},
+    {":WAVeform:PREamble", nullptr, Waveform_Preamble_Query},
+    {":WAVeform:FORMat", Waveform_Format, Waveform_Format_Query},
+    {":WAVeform:BYTeorder", Waveform_Byte_Order, Waveform_Byte_Order_Query},
     {":SPECtrum:DATA", nullptr, Spectrum_Data},
     {":SWEep:DATA", nullptr, Sweep_Data},
 };
@@ -327,4 +399,21 @@ const Scpi_Command Table[] = {
 
 std::span<const Scpi_Command> Result_Commands() { return Table; }
 
-void Reset_Connection_State() { Waveform_Source = 0; }
+void Reset_Connection_State() {
+  Waveform_Source = 0;
+  Waveform_Ascii = false;
+  Waveform_Big_Endian = false;
+}
+
+Scpi_Conditions Remote_Conditions() {
+  Scpi_Conditions c;
+  if (!MFrm) return c;
+  const TMFrm& f = Form();
+  const bool running = f.SpeedButton_Run.Down() || f.SpeedButton_Sngl.Down();
+  if (running) c.operation |= NA_AA_Mode ? Oper_Sweeping : Oper_Measuring;
+  if (f.SpeedButton_Sngl.Down()) c.operation |= Oper_Waiting_For_Trigger;
+  const Frame_Record& r = Shown_Record();
+  if ((Has_Channel(r, 0) && r.A1_Overdriven()) || (Has_Channel(r, 1) && r.A2_Overdriven())) c.questionable |= Ques_Voltage;
+  if (Device_Connected && !Flash_Failure && (!SYS_CLBR || !ZERO_CLBR)) c.questionable |= Ques_Calibration;
+  return c;
+}

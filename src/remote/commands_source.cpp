@@ -8,10 +8,10 @@
 
 #include "acquisition/controls_to_settings.h"
 #include "files/services.h"
-#include "main_window/dialogs/dinput.h"
 #include "platform/ui_services.h"
 #include "remote/commands.h"
 #include "window_state/busy.h"
+#include "window_state/keypad_values.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
@@ -22,10 +22,18 @@ using namespace remote;
 constexpr const char* Waveform_Names[5] = {"SINusoid", "SQUare", "TRIangle", "RAMP", "NRAMp"};
 constexpr const char* Waveform_Answers[5] = {"SIN", "SQU", "TRI", "RAMP", "NRAM"};
 
+}  // namespace
+
+namespace remote {
+
 std::optional<Scpi_Reply> Without_Generator() {
   if (Type_Bit0) return std::nullopt;
   return Scpi_Reply::Fail(Scpi_Settings_Conflict, "this model has no generator");
 }
+
+}  // namespace remote
+
+namespace {
 
 // The generator's own modes, in which its frequency is not a tone's.
 bool Tone_Mode(const TMFrm& f) {
@@ -53,42 +61,53 @@ Scpi_Reply Function_Query(const Scpi_Call& call) {
   return Scpi_Reply::Answer(Waveform_Answers[0]);
 }
 
-// A value the keypad takes in `mode`: within 0 .. its largest, in the keypad's unit (`scale`
-// of the parameter's).
-Scpi_Reply Keypad_Value(const Scpi_Call& call, int32_t mode, const char* unit, double scale) {
+}  // namespace
+
+namespace remote {
+
+Scpi_Reply Keypad_Value(const Scpi_Call& call, int32_t mode, int32_t limit_mode, const char* unit, double scale) {
   if (auto bad = One_Param(call)) return *bad;
+  const double highest = DInput_Max(limit_mode);
   Scpi_Error error;
-  const std::optional<double> v = Number_In(call.params[0], unit, error);
+  const std::optional<double> v = Number_Or_Bound(call.params[0], unit, 0, highest / scale, error);
   if (!v) return Scpi_Reply::Fail(error.code, error.detail);
-  const double highest = DInput_Max(mode);
   if (!(*v >= 0 && *v * scale <= highest))
     return Scpi_Reply::Fail(Scpi_Data_Out_Of_Range, "0 .. " + Scpi_Number(highest / scale) + " " + unit);
   if (auto busy = Refused_While_Busy()) return *busy;
   DInput_Store(mode, *v * scale);
+  Apply_Settings(Form());
   return Scpi_Reply::Done();
 }
+
+std::optional<Scpi_Reply> Keypad_Bound_Query(const Scpi_Call& call, int32_t limit_mode, double scale) {
+  return Bound_Query(call, 0, DInput_Max(limit_mode) / scale);
+}
+
+}  // namespace remote
+
+namespace {
 
 Scpi_Reply Frequency(const Scpi_Call& call) {
   if (auto none = Without_Generator()) return *none;
   if (!Tone_Mode(Form()))
     return Scpi_Reply::Fail(Scpi_Settings_Conflict, "a sweep, a pulse or a program sets its timing otherwise");
-  return Keypad_Value(call, Keypad_Freq, "HZ", 1);
+  return Keypad_Value(call, Keypad_Freq, Keypad_Freq, "HZ", 1);
 }
 
 Scpi_Reply Frequency_Query(const Scpi_Call& call) {
   if (auto none = Without_Generator()) return *none;
-  if (auto bad = No_Params(call)) return *bad;
+  if (auto bound = Keypad_Bound_Query(call, Keypad_Freq, 1)) return *bound;
   return Scpi_Reply::Answer(Scpi_Number(static_cast<double>(Gen_Freq) / 1000));
 }
 
 Scpi_Reply Voltage(const Scpi_Call& call) {
   if (auto none = Without_Generator()) return *none;
-  return Keypad_Value(call, Keypad_mVpp, "V", 1000);
+  return Keypad_Value(call, Keypad_mVpp, Keypad_mVpp, "V", 1000);
 }
 
 Scpi_Reply Voltage_Query(const Scpi_Call& call) {
   if (auto none = Without_Generator()) return *none;
-  if (auto bad = No_Params(call)) return *bad;
+  if (auto bound = Keypad_Bound_Query(call, Keypad_mVpp, 1000)) return *bound;
   // The level the panel shows: what the output delivers (mV peak to peak).
   const Gen_Level_Divisors d = Gen_Level_Divisors_Of(Form());
   return Scpi_Reply::Answer(Scpi_Number(Gen_Ampl_mVpp / static_cast<double>(d.k1 * d.k2) / 1e3));

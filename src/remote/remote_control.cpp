@@ -25,13 +25,19 @@ const char* Tr(const char* english, const char* russian) { return Lang_Russian ?
 // The server and the conversation with its client.
 class Remote_Server final : public Tcp_Client_Handler, public Scpi_Output {
  public:
-  explicit Remote_Server(Io_Loop& loop) : loop_(loop), server_(loop, *this), session_(Remote_Commands(), *this) {}
+  explicit Remote_Server(Io_Loop& loop)
+      : loop_(loop), server_(loop, *this), session_(Remote_Commands(), *this, Remote_Conditions) {}
   ~Remote_Server() override {
     if (timer_) loop_.Stop_Timer(timer_);
   }
 
   Tcp_Server& Server() { return server_; }
-  bool Waiting() const { return session_.Waiting(); }
+  bool Waiting() const override { return session_.Waiting(); }
+
+  // A frame was shown: the status registers see what it brought.
+  void Frame_Shown() {
+    if (server_.Has_Client()) session_.Sample_Conditions();
+  }
 
   // The frame on show may be what a waiting query waits for.
   void Resume() {
@@ -42,6 +48,7 @@ class Remote_Server final : public Tcp_Client_Handler, public Scpi_Output {
 
   void On_Connect() override {
     session_.Reset();
+    session_.Set_Wait_Limit(std::chrono::seconds(std::max(Remote_Timeout, 1)));
     Reset_Connection_State();
   }
   void On_Receive(std::string_view bytes) override {
@@ -191,6 +198,7 @@ int Remote_Control_Port() { return Server && Server->Server().Listening() ? Serv
 
 void Remote_Redrawn() {
   Remote_Frame_Shown();
+  if (Server) Server->Frame_Shown();
   // Inside the redraw the worker waits: a waiting query goes on from the event loop instead.
   if (!Server || !Server->Waiting()) return;
   if (Gui_Dispatcher* d = Installed_Gui_Dispatcher())

@@ -272,12 +272,14 @@ const char* Scpi_Error_Text(int code) {
     case Scpi_Data_Out_Of_Range: return "Data out of range";
     case Scpi_Too_Much_Data: return "Too much data";
     case Scpi_Illegal_Parameter_Value: return "Illegal parameter value";
+    case Scpi_Data_Stale: return "Data corrupt or stale";
     case Scpi_Hardware_Error: return "Hardware error";
     case Scpi_Hardware_Missing: return "Hardware missing";
     case Scpi_Mass_Storage_Error: return "Mass storage error";
     case Scpi_File_Name_Not_Found: return "File name not found";
     case Scpi_File_Name_Error: return "File name error";
     case Scpi_Queue_Overflow: return "Queue overflow";
+    case Scpi_Query_Error: return "Query error";
     default: return "Error";
   }
 }

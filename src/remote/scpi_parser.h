@@ -38,12 +38,14 @@ enum Scpi_Error_Code : int {
   Scpi_Data_Out_Of_Range = -222,
   Scpi_Too_Much_Data = -223,
   Scpi_Illegal_Parameter_Value = -224,
+  Scpi_Data_Stale = -230,
   Scpi_Hardware_Error = -240,
   Scpi_Hardware_Missing = -241,
   Scpi_Mass_Storage_Error = -250,
   Scpi_File_Name_Not_Found = -256,
   Scpi_File_Name_Error = -257,
   Scpi_Queue_Overflow = -350,
+  Scpi_Query_Error = -400,
 };
 // "Undefined header", ...; "Error" for a code it does not know.
 const char* Scpi_Error_Text(int code);

@@ -1,21 +1,44 @@
 #include "remote/scpi_session.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
 
-// The session's own commands, matched before the table's.
-enum class Built_In_Kind { Cls, Error_Next, Error_Count, Help_Headers };
+// The session's own commands, matched before the table's. Those with a `limit` take one number
+// from 0 to it (an enable register), the others none.
+enum class Built_In_Kind {
+  Cls, Esr, Ese, Ese_Query, Stb, Sre, Sre_Query, Error_Next, Error_Count, Version, Help_Headers,
+  Status_Preset, Oper_Event, Oper_Condition, Oper_Enable, Oper_Enable_Query,
+  Ques_Event, Ques_Condition, Ques_Enable, Ques_Enable_Query
+};
 struct Built_In_Def {
   Built_In_Kind kind;
   const char* pattern;
   bool query;
+  unsigned limit = 0;
 };
 constexpr Built_In_Def Built_In_Defs[] = {
     {Built_In_Kind::Cls, "*CLS", false},
+    {Built_In_Kind::Esr, "*ESR", true},
+    {Built_In_Kind::Ese, "*ESE", false, 255},
+    {Built_In_Kind::Ese_Query, "*ESE", true},
+    {Built_In_Kind::Stb, "*STB", true},
+    {Built_In_Kind::Sre, "*SRE", false, 255},
+    {Built_In_Kind::Sre_Query, "*SRE", true},
     {Built_In_Kind::Error_Next, ":SYSTem:ERRor[:NEXT]", true},
     {Built_In_Kind::Error_Count, ":SYSTem:ERRor:COUNt", true},
+    {Built_In_Kind::Version, ":SYSTem:VERSion", true},
     {Built_In_Kind::Help_Headers, ":SYSTem:HELP:HEADers", true},
+    {Built_In_Kind::Status_Preset, ":STATus:PRESet", false},
+    {Built_In_Kind::Oper_Event, ":STATus:OPERation[:EVENt]", true},
+    {Built_In_Kind::Oper_Condition, ":STATus:OPERation:CONDition", true},
+    {Built_In_Kind::Oper_Enable, ":STATus:OPERation:ENABle", false, 32767},
+    {Built_In_Kind::Oper_Enable_Query, ":STATus:OPERation:ENABle", true},
+    {Built_In_Kind::Ques_Event, ":STATus:QUEStionable[:EVENt]", true},
+    {Built_In_Kind::Ques_Condition, ":STATus:QUEStionable:CONDition", true},
+    {Built_In_Kind::Ques_Enable, ":STATus:QUEStionable:ENABle", false, 32767},
+    {Built_In_Kind::Ques_Enable_Query, ":STATus:QUEStionable:ENABle", true},
 };
 const std::vector<Scpi_Pattern>& Built_In_Patterns() {
   static const std::vector<Scpi_Pattern> patterns = [] {
@@ -24,6 +47,29 @@ const std::vector<Scpi_Pattern>& Built_In_Patterns() {
     return p;
   }();
   return patterns;
+}
+
+// The event status bit an error of `code` sets: its class's.
+unsigned Esr_Bit_Of(int code) {
+  if (code <= -100 && code > -200) return Esr_Command_Error;
+  if (code <= -200 && code > -300) return Esr_Execution_Error;
+  if (code <= -300 && code > -400) return Esr_Device_Error;
+  if (code <= -400 && code > -500) return Esr_Query_Error;
+  return 0;
+}
+
+// An enable register's value: a number from 0 to `limit`, MINimum, MAXimum or DEFault.
+std::optional<unsigned> Register_Value(const Scpi_Param& p, unsigned limit, Scpi_Error& error) {
+  if (Match_Choice(p, "MINimum") || Match_Choice(p, "DEFault")) return 0u;
+  if (Match_Choice(p, "MAXimum")) return limit;
+  const std::optional<double> v = Number_In(p, "", error);
+  if (!v) return std::nullopt;
+  const double r = std::round(*v);
+  if (!(r >= 0 && r <= limit)) {
+    error = {Scpi_Data_Out_Of_Range, "0 .. " + std::to_string(limit)};
+    return std::nullopt;
+  }
+  return static_cast<unsigned>(r);
 }
 
 bool Is_Command_Error(int code) { return code <= -100 && code > -200; }
@@ -43,7 +89,9 @@ std::string Shortened(std::string detail) {
 
 }  // namespace
 
-Scpi_Session::Scpi_Session(std::span<const Scpi_Command> commands, Scpi_Output& out) : out_(out) {
+Scpi_Session::Scpi_Session(std::span<const Scpi_Command> commands, Scpi_Output& out,
+                           std::function<Scpi_Conditions()> conditions)
+    : out_(out), conditions_(std::move(conditions)) {
   for (const Scpi_Command& c : commands) commands_.push_back({Compile_Pattern(c.pattern), &c});
 }
 
@@ -54,7 +102,29 @@ void Scpi_Session::Reset() {
   line_.reset();
   path_.clear();
   wait_ = nullptr;
+  wait_expired_ = nullptr;
   errors_.clear();
+  esr_ = ese_ = sre_ = 0;
+  operation_ = questionable_ = Register{};
+}
+
+void Scpi_Session::Sample_Conditions() {
+  if (!conditions_) return;
+  const Scpi_Conditions c = conditions_();
+  operation_.event |= c.operation & ~operation_.condition;  // rising edges
+  questionable_.event |= c.questionable & ~questionable_.condition;
+  operation_.condition = c.operation;
+  questionable_.condition = c.questionable;
+}
+
+unsigned Scpi_Session::Status_Byte() const {
+  unsigned stb = 0;
+  if (!errors_.empty()) stb |= Stb_Error_Queue;
+  if (questionable_.event & questionable_.enable) stb |= Stb_Questionable;
+  if (esr_ & ese_) stb |= Stb_Event_Status;
+  if (operation_.event & operation_.enable) stb |= Stb_Operation;
+  if (stb & sre_ & ~Stb_Request) stb |= Stb_Request;
+  return stb;
 }
 
 void Scpi_Session::Receive(std::string_view bytes) {
@@ -87,6 +157,7 @@ bool Scpi_Session::Wants_Input() const {
 bool Scpi_Session::Mid_Message() const { return dropping_ || in_.size() > in_pos_; }
 
 void Scpi_Session::Push_Error(int code, std::string detail) {
+  esr_ |= Esr_Bit_Of(code);
   if (errors_.size() >= Error_Queue_Size) {
     // A full queue keeps its first entries; its last says that some were lost.
     errors_.back() = {Scpi_Queue_Overflow, ""};
@@ -104,14 +175,30 @@ std::string Scpi_Session::Next_Error() {
   return std::to_string(e.code) + "," + Scpi_String(text);
 }
 
+void Scpi_Session::Give_Up_Wait() {
+  Scpi_Reply r = wait_expired_ ? wait_expired_() : Scpi_Reply::Fail(Scpi_Execution_Error);
+  if (!r.error)
+    r.error = {Scpi_Execution_Error, ""};
+  if (r.error.detail.empty())
+    r.error.detail = "not finished within " + std::to_string(wait_limit_.count() / 1000) + " s: given up";
+  wait_ = nullptr;
+  wait_expired_ = nullptr;
+  Take_Reply(std::move(r));
+}
+
 void Scpi_Session::Run() {
   if (running_) return;  // a command's nested event loop: the outer call goes on
   running_ = true;
   for (;;) {
     if (wait_) {
       std::optional<Scpi_Reply> r = wait_();
-      if (!r) break;
+      if (!r) {
+        if (std::chrono::steady_clock::now() - wait_since_ < wait_limit_) break;
+        Give_Up_Wait();
+        continue;
+      }
       wait_ = nullptr;
+      wait_expired_ = nullptr;
       Take_Reply(std::move(*r));
       if (wait_) continue;
     }
@@ -146,11 +233,11 @@ bool Scpi_Session::Take_Line(std::string& line) {
         scanned_ = 0;
         return false;
       }
-      if (!eof_ || size == 0) return false;
-      line.assign(begin, size);  // the last line, ended by the end of the input
-      in_pos_ = in_.size();
-      scanned_ = 0;
-      return true;
+      if (eof_ && size > 0) {  // a line the input ended before its end: it may be cut short
+        in_pos_ = in_.size();
+        scanned_ = 0;
+      }
+      return false;
     }
     const size_t length = static_cast<size_t>(static_cast<const char*>(lf) - begin);
     in_pos_ += length + 1;
@@ -234,8 +321,11 @@ bool Scpi_Session::Run_Unit(const Scpi_Unit& unit) {
 void Scpi_Session::Take_Reply(Scpi_Reply reply) {
   if (reply.wait) {
     wait_ = std::move(reply.wait);
+    wait_expired_ = std::move(reply.expired);
+    wait_since_ = std::chrono::steady_clock::now();
     return;
   }
+  if (reply.operation_complete) esr_ |= Esr_Operation_Complete;
   if (reply.error) Push_Error(reply.error.code, std::move(reply.error.detail));
   if (!reply.answer || !line_) return;
   // The answers of one line make one response, written as they come: "a;b;c" and its LF.
@@ -252,20 +342,69 @@ void Scpi_Session::Finish_Line() {
 std::optional<Scpi_Reply> Scpi_Session::Built_In(const Scpi_Header& h, const std::vector<Scpi_Node>& nodes,
                                                  const std::vector<Scpi_Param>& params) {
   const std::vector<Scpi_Pattern>& patterns = Built_In_Patterns();
+  bool matched = false;
   for (size_t i = 0; i < patterns.size(); ++i) {
     if (!Match_Pattern(patterns[i], h.common, nodes)) continue;
+    matched = true;
     const Built_In_Def& d = Built_In_Defs[i];
-    if (h.query != d.query)
-      return Scpi_Reply::Fail(Scpi_Undefined_Header, h.text + (d.query ? " is a query only" : " has no query form"));
-    if (!params.empty()) return Scpi_Reply::Fail(Scpi_Parameter_Not_Allowed, h.text);
-    switch (d.kind) {
-      case Built_In_Kind::Cls: errors_.clear(); return Scpi_Reply::Done();
-      case Built_In_Kind::Error_Next: return Scpi_Reply::Answer(Next_Error());
-      case Built_In_Kind::Error_Count: return Scpi_Reply::Answer(std::to_string(errors_.size()));
-      case Built_In_Kind::Help_Headers: return Scpi_Reply::Answer(Scpi_Block(Headers_Text()));
-    }
+    if (h.query != d.query) continue;  // its other form may follow
+    if (d.limit == 0 && !params.empty()) return Scpi_Reply::Fail(Scpi_Parameter_Not_Allowed, h.text);
+    if (d.limit != 0 && params.size() != 1)
+      return Scpi_Reply::Fail(params.empty() ? Scpi_Missing_Parameter : Scpi_Parameter_Not_Allowed, h.text);
+    return Run_Built_In(static_cast<int>(i), params);
   }
-  return std::nullopt;
+  if (!matched) return std::nullopt;
+  return Scpi_Reply::Fail(Scpi_Undefined_Header, h.text + (h.query ? " has no query form" : " is a query only"));
+}
+
+Scpi_Reply Scpi_Session::Run_Built_In(int index, const std::vector<Scpi_Param>& params) {
+  const Built_In_Def& d = Built_In_Defs[index];
+  std::optional<unsigned> value;
+  if (d.limit != 0) {
+    Scpi_Error error;
+    value = Register_Value(params[0], d.limit, error);
+    if (!value) return Scpi_Reply::Fail(error.code, error.detail);
+  }
+  const auto number = [](unsigned v) { return Scpi_Reply::Answer(std::to_string(v)); };
+  const auto read_event = [&number](Register& r) {
+    const unsigned v = r.event;
+    r.event = 0;
+    return number(v);
+  };
+  Sample_Conditions();
+  switch (d.kind) {
+    case Built_In_Kind::Cls:
+      errors_.clear();
+      esr_ = 0;
+      operation_.event = questionable_.event = 0;
+      return Scpi_Reply::Done();
+    case Built_In_Kind::Esr: {
+      const unsigned v = esr_;
+      esr_ = 0;
+      return number(v);
+    }
+    case Built_In_Kind::Ese: ese_ = *value; return Scpi_Reply::Done();
+    case Built_In_Kind::Ese_Query: return number(ese_);
+    case Built_In_Kind::Stb: return number(Status_Byte());
+    case Built_In_Kind::Sre: sre_ = *value & ~Stb_Request; return Scpi_Reply::Done();
+    case Built_In_Kind::Sre_Query: return number(sre_);
+    case Built_In_Kind::Error_Next: return Scpi_Reply::Answer(Next_Error());
+    case Built_In_Kind::Error_Count: return number(static_cast<unsigned>(errors_.size()));
+    case Built_In_Kind::Version: return Scpi_Reply::Answer("1999.0");
+    case Built_In_Kind::Help_Headers: return Scpi_Reply::Answer(Scpi_Block(Headers_Text()));
+    case Built_In_Kind::Status_Preset:
+      operation_.enable = questionable_.enable = 0;
+      return Scpi_Reply::Done();
+    case Built_In_Kind::Oper_Event: return read_event(operation_);
+    case Built_In_Kind::Oper_Condition: return number(operation_.condition);
+    case Built_In_Kind::Oper_Enable: operation_.enable = *value; return Scpi_Reply::Done();
+    case Built_In_Kind::Oper_Enable_Query: return number(operation_.enable);
+    case Built_In_Kind::Ques_Event: return read_event(questionable_);
+    case Built_In_Kind::Ques_Condition: return number(questionable_.condition);
+    case Built_In_Kind::Ques_Enable: questionable_.enable = *value; return Scpi_Reply::Done();
+    case Built_In_Kind::Ques_Enable_Query: return number(questionable_.enable);
+  }
+  return Scpi_Reply::Done();
 }
 
 std::string Scpi_Session::Headers_Text() const {

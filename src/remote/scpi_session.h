@@ -6,13 +6,24 @@
 // Bounded whatever the client sends: a line longer than Max_Line is dropped up to its end with
 // error -223; no further line is begun while the output waits beyond Output_Limit or a command
 // waits (an *OPC?), and the session then asks for no input. A command that must wait (it
-// returns a wait) holds the rest of its line and the lines after it until its wait is over.
+// returns a wait) holds the rest of its line and the lines after it until its wait is over, or
+// until the wait limit has passed (then it gives its expired reply). A line the input ends
+// before its terminator is never run: it may be a command cut short.
 //
-// Built in (they act on the session itself): *CLS, SYSTem:ERRor[:NEXT]?, SYSTem:ERRor:COUNt? and
-// SYSTem:HELP:HEADers? (every header of the table and these, one a line, as a block).
+// The IEEE 488.2 status model: the standard event status register (ESR: its bits set by the
+// errors of each class and by *OPC) and its enable, the status byte (STB: error queue, the
+// questionable and operation summaries, the event summary, the request summary) and its
+// enable, and SCPI's STATus:OPERation and STATus:QUEStionable registers (condition, event,
+// enable), whose conditions the command table's source reports.
+//
+// Built in (they act on the session itself): *CLS, *ESR?, *ESE, *ESE?, *STB?, *SRE, *SRE?,
+// SYSTem:ERRor[:NEXT]?, SYSTem:ERRor:COUNt?, SYSTem:VERSion?, SYSTem:HELP:HEADers? (every header
+// of the table and these, one a line, as a block), STATus:PRESet and the STATus registers.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -24,16 +35,47 @@
 #include "remote/scpi_parser.h"
 
 // What a command gives back: an error, a query's answer (text or block, without terminator),
-// or a wait, polled until it gives the reply.
+// or a wait, polled until it gives the reply (or, past the session's wait limit, `expired`'s;
+// without one, -200 and no answer). `operation_complete` sets the OPC bit of the event status
+// register (*OPC).
 struct Scpi_Reply {
   Scpi_Error error;
   std::optional<std::string> answer;
   std::function<std::optional<Scpi_Reply>()> wait;
+  std::function<Scpi_Reply()> expired;
+  bool operation_complete = false;
 
   static Scpi_Reply Done() { return {}; }
-  static Scpi_Reply Answer(std::string text) { return {{}, std::move(text), {}}; }
-  static Scpi_Reply Fail(int code, std::string detail = {}) { return {{code, std::move(detail)}, {}, {}}; }
-  static Scpi_Reply Wait(std::function<std::optional<Scpi_Reply>()> poll) { return {{}, {}, std::move(poll)}; }
+  static Scpi_Reply Answer(std::string text) { return {{}, std::move(text), {}, {}}; }
+  static Scpi_Reply Fail(int code, std::string detail = {}) { return {{code, std::move(detail)}, {}, {}, {}}; }
+  static Scpi_Reply Wait(std::function<std::optional<Scpi_Reply>()> poll, std::function<Scpi_Reply()> expired = {}) {
+    return {{}, {}, std::move(poll), std::move(expired)};
+  }
+};
+
+// The bits of the standard event status register, the status byte, and the SCPI registers.
+enum Scpi_Status_Bit : unsigned {
+  Esr_Operation_Complete = 1u << 0,
+  Esr_Query_Error = 1u << 2,
+  Esr_Device_Error = 1u << 3,
+  Esr_Execution_Error = 1u << 4,
+  Esr_Command_Error = 1u << 5,
+  Stb_Error_Queue = 1u << 2,
+  Stb_Questionable = 1u << 3,
+  Stb_Message_Available = 1u << 4,
+  Stb_Event_Status = 1u << 5,
+  Stb_Request = 1u << 6,
+  Stb_Operation = 1u << 7,
+  Oper_Sweeping = 1u << 3,
+  Oper_Measuring = 1u << 4,
+  Oper_Waiting_For_Trigger = 1u << 5,
+  Ques_Voltage = 1u << 0,      // an input overdriven
+  Ques_Calibration = 1u << 8,  // a calibration missing
+};
+
+// The conditions of STATus:OPERation and STATus:QUEStionable now.
+struct Scpi_Conditions {
+  uint16_t operation = 0, questionable = 0;
 };
 
 // A command as the session hands it to its handler.
@@ -63,14 +105,20 @@ class Scpi_Session {
   static constexpr size_t Output_Limit = size_t{1} << 20;
   static constexpr size_t Max_Error_Detail = 120;
 
-  Scpi_Session(std::span<const Scpi_Command> commands, Scpi_Output& out);
+  Scpi_Session(std::span<const Scpi_Command> commands, Scpi_Output& out,
+               std::function<Scpi_Conditions()> conditions = {});
 
-  // Back to the start of a conversation: nothing buffered, no wait, an empty error queue.
+  // Back to the start of a conversation: nothing buffered, no wait, an empty error queue, the
+  // status registers and their enables cleared.
   void Reset();
+  // How long a command may wait before its wait is given up (default: a minute).
+  void Set_Wait_Limit(std::chrono::milliseconds limit) { wait_limit_ = limit; }
   // Bytes from the client; complete lines run at once (as far as nothing holds them).
   void Receive(std::string_view bytes);
-  // The client sends nothing more: a last line without its terminator runs too.
+  // The client sends nothing more: a last line without its terminator is thrown away.
   void End_Of_Input();
+  // Latches the conditions of the STATus registers into their events (a frame shown).
+  void Sample_Conditions();
   // Goes on where it was held: the output was taken, or a wait may be over.
   void Resume();
 
@@ -82,6 +130,7 @@ class Scpi_Session {
 
   void Push_Error(int code, std::string detail = {});
   const std::deque<Scpi_Error>& Errors() const { return errors_; }
+  unsigned Status_Byte() const;
 
  private:
   struct Line {
@@ -101,6 +150,8 @@ class Scpi_Session {
   void Finish_Line();
   std::optional<Scpi_Reply> Built_In(const Scpi_Header& header, const std::vector<Scpi_Node>& nodes,
                                      const std::vector<Scpi_Param>& params);
+  Scpi_Reply Run_Built_In(int kind, const std::vector<Scpi_Param>& params);
+  void Give_Up_Wait();
   std::string Headers_Text() const;
   std::string Next_Error();
 
@@ -119,6 +170,17 @@ class Scpi_Session {
   std::optional<Line> line_;
   std::vector<Scpi_Node> path_;  // the header path that relative headers start from
   std::function<std::optional<Scpi_Reply>()> wait_;
+  std::function<Scpi_Reply()> wait_expired_;
+  std::chrono::steady_clock::time_point wait_since_;
+  std::chrono::milliseconds wait_limit_{60000};
   bool running_ = false;
   std::deque<Scpi_Error> errors_;
+
+  // The status registers.
+  struct Register {
+    unsigned event = 0, enable = 0, condition = 0;
+  };
+  std::function<Scpi_Conditions()> conditions_;
+  unsigned esr_ = 0, ese_ = 0, sre_ = 0;
+  Register operation_, questionable_;
 };

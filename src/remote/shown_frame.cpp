@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "acquisition/controls_to_settings.h"
 #include "acquisition/fft.h"
 #include "acquisition/sc_thread.h"
+#include "display/analyser_maths.h"
 #include "display/measurements.h"
 #include "window_state/mfrm.h"
 #include "window_state/settings_globals.h"
 
 namespace {
+
+constexpr double Empty_Point = 5e29;  // a part above: no point
 
 uint64_t Redraws = 0;
 Frame_Record Record;
@@ -40,6 +44,14 @@ void Take_Sweep(Shown_Data& d) {
   const auto n = static_cast<size_t>(std::clamp(r.Analog_Count(), 0, Analyser_Points));
   d.sweep_re.assign(Analyser_Re.begin(), Analyser_Re.begin() + static_cast<std::ptrdiff_t>(n));
   d.sweep_im.assign(Analyser_Im.begin(), Analyser_Im.begin() + static_cast<std::ptrdiff_t>(n));
+  if (r.Analyser_Kind() != 1) return;
+  // The gain the network analyser's graphs read: the frame's A1 scale over the one set now.
+  const double factor = NA_Screen_Factor((r.A1_Scale() + r.A1_Scale_Micro() * 1e-6) / A1_Sens_uV);
+  for (size_t i = 0; i < n; ++i) {
+    if (d.sweep_re[i] > Empty_Point || d.sweep_im[i] > Empty_Point) continue;
+    d.sweep_re[i] *= factor;
+    d.sweep_im[i] *= factor;
+  }
 }
 
 void Take_Spectrum(Shown_Data& d) {

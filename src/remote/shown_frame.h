@@ -18,7 +18,10 @@ struct Shown_Data {
   // channel's count (Analog_Count for A1/A2, Digital_Count for D1..D4); the maxima only with
   // the peak detector.
   std::array<std::vector<int32_t>, Trace_Set::Array_Count> traces;
-  // The analyser sweep, Analog_Count points of an analyser frame.
+  // The analyser sweep, Analog_Count points of an analyser frame, on the screen's scale: the
+  // network analyser's transfer function as its graphs and its CSV export read it (its
+  // magnitude's 20 log10 the gain in dB they show), the antenna analyser's reflection
+  // coefficient against 50 ohms as its Touchstone export writes it.
   std::vector<double> sweep_re, sweep_im;
   // The spectrum on show: its levels in dB of the view's scale, bin_hz apart from 0 Hz.
   bool spectrum_shown = false;

@@ -50,3 +50,7 @@ class Busy_Bracket {
   Busy_Bracket(const Busy_Bracket&) = delete;
   Busy_Bracket& operator=(const Busy_Bracket&) = delete;
 };
+
+// Set while the supervisor asks whether to recover the instrument it lost: until the question
+// is answered, nothing asked of the instrument can complete.
+extern std::atomic<bool> Recovery_Question_Open;

@@ -2,7 +2,8 @@
 # The layering check against a small tree: two violations (an include of a header its folder
 # does not offer, an include of a folder its includer does not call), two circles of folders
 # (two that call each other, though each include of theirs is allowed, and three that call
-# round) and allowed includes.
+# round), a circle of top folders through their sub-folders (hub calls spoke/part, which calls
+# hub/edge) and allowed includes.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$("$here/../../scripts/check-layering" "$here/fixture" 2>&1)
@@ -14,5 +15,7 @@ grep -q 'low/upward.h includes high/top.h, but low does not call high' <<<"$out"
 [[ $(grep -c ' includes [a-z_]*/' <<<"$out") -eq 2 ]] || fail "reported an allowed include"
 grep -q 'folders call each other in a circle: ring_a -> ring_b -> ring_a' <<<"$out" || fail "missed a circle of folders"
 grep -q 'folders call each other in a circle: tri_a -> tri_c -> tri_b -> tri_a' <<<"$out" || fail "missed a circle of three folders"
-[[ $(grep -c 'in a circle' <<<"$out") -eq 2 ]] || fail "reported a circle more than once or one that is not there"
-echo "check-layering catches both violations and both circles, and nothing else"
+grep -q 'top folders (each with its sub-folders) call each other in a circle: hub -> spoke -> hub' <<<"$out" ||
+  fail "missed a circle of top folders through their sub-folders"
+[[ $(grep -c 'in a circle' <<<"$out") -eq 3 ]] || fail "reported a circle more than once or one that is not there"
+echo "check-layering catches both violations and the three circles, and nothing else"

@@ -9,9 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,6 +36,7 @@
 #include "remote/shown_frame.h"
 #include "support/loopback.h"
 #include "support/recording_canvas.h"
+#include "window_state/keypad_values.h"
 #include "window_state/settings_globals.h"
 
 namespace {
@@ -276,6 +281,91 @@ TEST_F(Remote_Link, AfterASingleShotTheWaveformIsTheFrameItTook) {
   EXPECT_EQ(logic.find_first_not_of(std::string("\0\1", 2)), std::string::npos);
 }
 
+// The samples of one shot as REAL (either byte order) and as ASCii, and the preamble that
+// describes them.
+TEST_F(Remote_Link, TheWaveformComesInTheFormatAndByteOrderAsked) {
+  Running();
+  EXPECT_EQ(Ask(":SING;*OPC?"), "1");
+  EXPECT_EQ(Ask(":WAV:FORM?;BYT?"), "REAL;LSBF");
+  const std::string lsb = Ask_Block(":WAV:DATA?");
+  const std::string msb = Ask_Block(":WAV:BYT MSBF;DATA?");
+  ASSERT_EQ(lsb.size(), msb.size());
+  ASSERT_GT(lsb.size(), 4000u);
+  for (size_t i = 0; i < lsb.size(); i += 4) ASSERT_EQ(lsb.substr(i, 4), std::string(msb.rbegin() + static_cast<std::ptrdiff_t>(msb.size() - i - 4), msb.rbegin() + static_cast<std::ptrdiff_t>(msb.size() - i))) << i;
+  const std::string text = Ask(":WAV:FORM ASC;FORM?;DATA?");
+  ASSERT_EQ(text.rfind("ASC;", 0), 0u);
+  std::istringstream values(text.substr(4));
+  size_t n = 0;
+  for (std::string v; std::getline(values, v, ','); ++n) {
+    float f;
+    std::memcpy(&f, lsb.data() + 4 * n, 4);
+    ASSERT_EQ(std::stod(v), static_cast<double>(f)) << n;
+  }
+  EXPECT_EQ(n * 4, lsb.size());
+  EXPECT_EQ(Ask(":WAV:PRE?"), Ask(":WAV:POIN?") + "," + Ask(":WAV:XINC?") + "," + Ask(":WAV:XOR?") + ",1,0");
+  EXPECT_TRUE(Errors().empty());
+  // A new connection starts with a block of float32, little-endian.
+  Reset_Connection_State();
+  EXPECT_EQ(Ask(":WAV:FORM?;BYT?"), "REAL;LSBF");
+}
+
+// The commands that scripts expect, each through the control the window uses, as one table:
+// what a line answers, and the control it leaves in which state.
+TEST_F(Remote_Link, TheScriptCommandsWorkTheWindowsControls) {
+  Connect();
+  // MINimum and MAXimum of a numeric setting are what its query says they are.
+  for (const char* header : {":TIM:SCAL", ":CHAN1:SCAL", ":CHAN1:PROB", ":TRIG:LEV"}) {
+    for (const char* bound : {"MIN", "MAX"}) {
+      const std::string h(header);
+      const std::string said = Ask(h + "? " + bound);
+      EXPECT_EQ(Ask(h + " " + bound + ";" + h.substr(h.rfind(':') + 1) + "?"), said) << h << " " << bound;
+      EXPECT_TRUE(Errors().empty()) << h << " " << bound;
+    }
+  }
+  EXPECT_EQ(Ask(":CHAN1:PROB 1;:CHAN1:SCAL 0.5;:TIM:SCAL 1e-3;:TRIG:LEV 0"), "");
+  // The generator's: what its keypad takes.
+  EXPECT_EQ(Ask(":SOUR:FREQ? MIN;:SOUR:FREQ? MAX;:SOUR:VOLT? MIN;:SOUR:VOLT? MAX"),
+            "0;" + Scpi_Number(DInput_Max(Keypad_Freq)) + ";0;" + Scpi_Number(DInput_Max(Keypad_mVpp) / 1000));
+  const struct {
+    const char* line;
+    const char* answer;
+    std::function<bool(TMFrm&)> state;
+  } cases[] = {
+      {":TRIG:STAT?", "STOP", nullptr},
+      {":ACQ:TYPE PEAK;TYPE?", "PEAK", [](TMFrm& m) { return m.Menu_SmplPeakDet.Checked(); }},
+      {":ACQ:TYPE HRES;TYPE?", "HRES", [](TMFrm& m) { return m.Menu_Smpl_Hi_Res.Checked() && !m.Menu_SmplPeakDet.Checked(); }},
+      {":ACQ:TYPE NORM;TYPE?", "NORM", [](TMFrm& m) { return !m.Menu_Smpl_Hi_Res.Checked() && !m.Menu_SmplPeakDet.Checked(); }},
+      {":ACQ:POIN 4800", "", [](TMFrm& m) { return m.Menu_Smpl_5000.Checked(); }},
+      {":ACQ:POIN MAX", "", [](TMFrm& m) { return m.Menu_Smpl_Max.Checked(); }},
+      // The longest record is 40000 with one analog channel, 20000 with both (Options > Sampling).
+      {":ACQ:POIN MIN;POIN?;POIN? MIN;POIN? MAX", "2000;2000;40000", [](TMFrm& m) { return m.Menu_Smpl_2000.Checked(); }},
+      {":INST NA;INST?", "NA", [](TMFrm& m) { return m.Menu_NA.Checked() && m.SpeedButton_Sweep.Down(); }},
+      {":SWE:STAR 20000;STAR?;STOP 90000;STOP?", "20000;90000", nullptr},
+      {":SWE:STAR 15000", "", nullptr},  // the stop stays where it was
+      {":SWE:STAR?;STOP?", "15000;90000", nullptr},
+      {":INST AA;:INST?", "AA", [](TMFrm& m) { return m.Menu_AA.Checked() && !m.Menu_NA.Checked(); }},
+      {":INST SCOP;:INSTrument:SELect?", "SCOP", [](TMFrm& m) { return !m.Menu_AA.Checked() && !m.Menu_NA.Checked(); }},
+      {":RUN;:TRIG:SWE AUTO;:TRIG:STAT?", "AUTO", nullptr},
+      {":TRIG:SWE NORM;:TRIG:STAT?", "RUN", nullptr},
+      {":STOP;:TRIG:SWE AUTO", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ask(c.line), c.answer) << c.line;
+    if (c.state) EXPECT_TRUE(c.state(*f)) << c.line;
+    EXPECT_TRUE(Errors().empty()) << c.line;
+  }
+  // A setting refused while busy, and a choice that is none of them.
+  Single_Instance_Event.Set();
+  EXPECT_EQ(Ask(":ACQ:TYPE PEAK;:INST NA;:ACQ:TYPE?;:INST?"), "NORM;SCOP");
+  Single_Instance_Event.Reset();
+  EXPECT_EQ(Ask(":ACQ:TYPE FAST;:WAV:FORM WORD;:INST XY"), "");
+  const std::vector<std::string> e = Errors();
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(e[0].rfind("-200,", 0), 0u) << e[0];
+  EXPECT_EQ(e[1].rfind("-200,", 0), 0u) << e[1];
+  for (size_t i = 2; i < 5; ++i) EXPECT_EQ(e[i].rfind("-224,", 0), 0u) << e[i];
+}
+
 TEST_F(Remote_Link, OpcAnswersOnceTheInstrumentHasAcknowledgedTheSettings) {
   // Without an instrument there is nothing to wait for: it says so.
   EXPECT_EQ(Ask("*OPC?"), "1");
@@ -400,6 +490,65 @@ TEST_F(Remote_Link, ExportsTheFrameOnShowAsTheMenuDoes) {
   EXPECT_EQ(e[2].rfind("-250,\"Mass storage error;/nonexistent-folder/x.vcd: ", 0), 0u) << e[2];
   EXPECT_EQ(e[3], "-257,\"File name error;the path must be absolute\"");
   EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
+// The analysers' sweep data point by point as their CSV export writes them (the same frame):
+// the network analyser's |H| in dB and its phase, the antenna analyser's Rs and Xs from its
+// reflection coefficient.
+class Remote_Sweep : public Remote_Link {
+ protected:
+  void Compare_With_Csv(const char* analyser, ctl::Menu_Item TMFrm::*mode, int kind) {
+    link_test::Set_Option("KORVIX_SIM_ANALYSER", analyser);
+    Connect();
+    (f->*mode).User_Click();
+    Sweep_Once(kind);
+    f->SpeedButton_Run.User_Click();  // stopped on a whole sweep
+    Run_Cycles(5);
+    const std::string csv_path = (ini_dir.path / "sweep.csv").string();
+    EXPECT_EQ(Ask(":MMEM:STOR:EXP CSV,\"" + csv_path + "\""), "");
+    const std::string block = Ask_Block(":SWEep:DATA?");
+    EXPECT_TRUE(Errors().empty());
+    std::string csv;
+    ASSERT_EQ(Read_Whole_File(csv_path, csv, 1 << 24), Read_Status::Ok);
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    size_t i = 0;
+    for (; std::getline(lines, line); ++i) {
+      ASSERT_LE(24 * i + 24, block.size()) << "the block is shorter than the CSV";
+      double point[3];
+      std::memcpy(point, block.data() + 24 * i, 24);
+      std::replace(line.begin(), line.end(), ';', ',');
+      std::istringstream in(line);
+      std::vector<double> cells;
+      for (std::string field; std::getline(in, field, ',');) cells.push_back(std::stod(field));
+      ASSERT_EQ(cells.size(), 3u) << line;
+      ASSERT_NEAR(point[0], cells[0], 1e-3) << line;
+      if (kind == 1) {
+        ASSERT_NEAR(20 * std::log10(std::hypot(point[1], point[2])), cells[1], 1e-5) << line;
+        ASSERT_NEAR(std::atan2(point[2], point[1]) * 180 / M_PI, cells[2], 1e-5) << line;
+      } else {
+        const std::complex<double> g(point[1], point[2]), z = 50.0 * (1.0 + g) / (1.0 - g);
+        ASSERT_NEAR(z.real(), cells[1], 1e-5 * std::max(1.0, std::fabs(z.real()))) << line;
+        ASSERT_NEAR(z.imag(), cells[2], 1e-5 * std::max(1.0, std::fabs(z.imag()))) << line;
+      }
+    }
+    EXPECT_GT(i, 100u);
+    // What the CSV leaves out are the empty points, NaN in the block.
+    for (size_t k = i; 24 * k + 24 <= block.size(); ++k) {
+      double re;
+      std::memcpy(&re, block.data() + 24 * k + 8, 8);
+      EXPECT_TRUE(std::isnan(re)) << k;
+    }
+  }
+};
+
+TEST_F(Remote_Sweep, TheNetworkAnalysersDataAreItsCsvsGainAndPhase) {
+  Compare_With_Csv("bandpass,50000,5", &TMFrm::Menu_NA, 1);
+}
+
+TEST_F(Remote_Sweep, TheAntennaAnalysersDataAreItsCsvsImpedance) {
+  Compare_With_Csv("rlc,25,1e-3,10e-9", &TMFrm::Menu_AA, 2);
 }
 
 TEST_F(Remote_Link, TheSpectrumIsTheOneOnShow) {

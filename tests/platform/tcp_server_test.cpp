@@ -33,17 +33,21 @@ class Line_Handler : public Tcp_Client_Handler {
       const std::string line = partial.substr(0, lf);
       partial.erase(0, lf + 1);
       lines.push_back(line);
+      if (silent) continue;
       server_->Send(line == "big" ? std::string(8 << 20, 'b') : "got " + line + "\n");
     }
   }
   void On_End_Of_Input() override { ++ends; }
   void On_Sent() override {}
   void On_Disconnect() override { ++disconnects; }
-  bool Wants_Input() const override { return wants_input; }
+  bool Wants_Input() const override { return wants_input && !waiting; }
   bool Mid_Message() const override { return !partial.empty(); }
+  bool Waiting() const override { return waiting; }
 
   int connects = 0, disconnects = 0, ends = 0;
   bool wants_input = true;
+  bool waiting = false;  // as a command that waits for the instrument
+  bool silent = false;   // lines get no answer
   std::string partial;
   std::vector<std::string> lines;
 
@@ -210,6 +214,64 @@ TEST_F(Tcp_Server_Test, ReadsOnlyWhileTheHandlerWantsInput) {
   server.Refresh();
   EXPECT_EQ(Read_Line(fd), "got held\n");
   close(fd);
+}
+
+// A client that goes while its handler waits is let go at once, whether it shut its side down
+// or closed, with lines still unread behind it or none; the next one is served.
+TEST_F(Tcp_Server_Test, AClientThatLeavesWhileTheHandlerWaitsIsLetGoAtOnce) {
+  Listen();
+  for (const bool shut_only : {false, true}) {
+    for (const bool more : {false, true}) {
+      SCOPED_TRACE(std::string(shut_only ? "shut down" : "closed") + (more ? ", more lines unread" : ""));
+      const int connects = handler.connects, disconnects = handler.disconnects;
+      const int fd = Connect();
+      ASSERT_TRUE(Run_Until([&] { return handler.connects == connects + 1; }));
+      ASSERT_EQ(send(fd, "wait\n", 5, 0), 5);
+      ASSERT_TRUE(Run_Until([&] { return !handler.lines.empty() && handler.lines.back() == "wait"; }));
+      handler.waiting = true;  // the handler holds: it reads nothing more
+      if (more) ASSERT_EQ(send(fd, "next\n", 5, 0), 5);
+      if (shut_only) shutdown(fd, SHUT_WR);
+      else close(fd);
+      ASSERT_TRUE(Run_Until([&] { return handler.disconnects == disconnects + 1; }));
+      handler.waiting = false;
+      if (shut_only) close(fd);
+      const int next = Connect();
+      ASSERT_TRUE(Run_Until([&] { return handler.connects == connects + 2; }));
+      ASSERT_EQ(send(next, "hi\n", 3, 0), 3);
+      EXPECT_EQ(Read_Line(next), "got hi\n");
+      close(next);
+      ASSERT_TRUE(Run_Until([&] { return handler.disconnects == disconnects + 2; }));
+    }
+  }
+}
+
+// A wait counts towards the time-out: a handler that waits too long loses its client.
+TEST_F(Tcp_Server_Test, AWaitLongerThanTheTimeOutEndsTheConnection) {
+  Listen(300);
+  const int fd = Connect();
+  ASSERT_EQ(send(fd, "wait\n", 5, 0), 5);
+  ASSERT_TRUE(Run_Until([&] { return !handler.lines.empty(); }));
+  handler.waiting = true;
+  EXPECT_EQ(Read_To_End(fd), "got wait\ntimed out\n");
+  close(fd);
+  EXPECT_EQ(handler.disconnects, 1);
+}
+
+// A client that sends a line with no answer and closes, then connects again at once, is served:
+// the server reads the old one up to its end before it judges the new one.
+TEST_F(Tcp_Server_Test, AClientThatComesAgainRightAfterItsLastLineIsServed) {
+  Listen();
+  handler.silent = true;
+  for (int i = 0; i < 50; ++i) {
+    const int fd = Connect();
+    ASSERT_TRUE(Run_Until([&] { return handler.connects == 2 * i + 1; }));
+    ASSERT_EQ(send(fd, "quiet\n", 6, 0), 6);
+    close(fd);
+    const int again = Connect();  // before the loop has turned
+    ASSERT_TRUE(Run_Until([&] { return handler.connects == 2 * i + 2; })) << i;
+    close(again);
+    ASSERT_TRUE(Run_Until([&] { return handler.disconnects == 2 * i + 2; }));
+  }
 }
 
 TEST_F(Tcp_Server_Test, AThousandConnectionsInARowLeaveNothingBehind) {

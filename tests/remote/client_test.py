@@ -115,6 +115,7 @@ def pyvisa_client(program, simulator):
         freq = wait_for("a frequency reading", lambda: (lambda f: f if f < 1e37 else None)(
             float(inst.query(":MEAS:FREQ? CHANnel1"))))
         check(abs(freq - 1000) < 5e-5, f":MEAS:FREQ? said {freq}, the readout shows 1.000 0000 kHz")
+        inst.write("*CLS")  # the polls' "no reading yet" (-230)
         inst.write(":SINGle")
         check(inst.query("*OPC?") == "1", "*OPC? after SINGLE")
         check(inst.query(":ACQ:STAT?") == "STOP", "the single shot did not end")
@@ -148,6 +149,7 @@ def socket_client(program, simulator):
         freq = wait_for("a frequency reading",
                         lambda: (lambda f: f if f < 1e37 else None)(float(c.query(":MEAS:FREQ?"))))
         check(abs(freq - 1000) < 5e-5, f":MEAS:FREQ? said {freq}")
+        c.send("*CLS")  # the polls' "no reading yet" (-230)
         c.send(":SING")
         check(c.query("*OPC?") == "1", "*OPC? after SINGLE")
         block = c.block(":WAV:DATA?")
@@ -283,6 +285,118 @@ def _accepts(port):
         return False
 
 
+def raw_lines(port, data, shut=False):
+    """Sends raw bytes on a connection of its own and closes it (after shutting its sending
+    side down when `shut`), taking no answer."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=60)
+    s.sendall(data)
+    if shut:
+        s.shutdown(socket.SHUT_WR)
+    s.close()
+
+
+def leaving_while_waiting(program, simulator):
+    """A client that goes while *OPC? waits for a shot that never triggers frees the server at
+    once; one that stays gets its answer within the time-out, with the reason in the queue."""
+    p = Program(program, simulator, ini_extra="Remote_Timeout=3\n")
+    try:
+        c = Client(p.port)
+        c.send(SETUP)
+        check(c.query(":RUN;*OPC?") == "1", "*OPC? after RUN")
+        c.close()
+        # A1 swings 1 V about 0 on a plot from -3 V to 1 V: a level of -2 V is never crossed.
+        never = (":TRIG:SWE NORM;:TRIG:LEV -2;:SING;*OPC?\n").encode()
+        for shut in (False, True):
+            raw_lines(p.port, never, shut)
+            wait_for("the server to serve a new client", lambda: _accepts(p.port))
+        # One that waits: the wait ends at the time-out, and says why.
+        c = Client(p.port)
+        check(c.query(never.decode().strip()) == "1", "*OPC? did not end")
+        errors = c.errors()
+        check(len(errors) == 1 and errors[0].startswith('-200,"Execution error;the single shot has not triggered'),
+              f"the wait that ended gave {errors}")
+        check(c.query(":STOP;:TRIG:SWE AUTO;*OPC?") == "1", "*OPC? after the wait")
+        c.close()
+    finally:
+        p.close()
+
+
+def lost_instrument(program, simulator):
+    """*OPC? answers -240 once the instrument is pulled (the recovery question on screen) and
+    -241 once it is closed; a new client is served meanwhile."""
+    control = os.path.join(os.path.dirname(os.path.abspath(program)), f"sim-control-{os.getpid()}")
+    with open(control, "w") as f:
+        f.write("")
+    p = Program(program, simulator, env_extra={"KORVIX_SIM_CONTROL": control})
+    try:
+        c = Client(p.port)
+        check(c.query(":RUN;*OPC?") == "1", "*OPC? after RUN")
+        with open(control + ".new", "w") as f:
+            f.write("vanish")
+        os.replace(control + ".new", control)
+        # Settings that can never be acknowledged: the wait ends with the reason.
+        answer = c.query(":TIM:SCAL 2e-3;*OPC?")
+        check(answer == "1", f"*OPC? said {answer!r}")
+        errors = c.errors()
+        check(len(errors) == 1 and errors[0].split(",")[0] in ("-240", "-241"), f"*OPC? with the instrument lost gave {errors}")
+        c.close()
+        check(_accepts(p.port), "a new client is not served while the question is open")
+    finally:
+        p.close()
+        os.remove(control)
+
+
+def reconnect_at_once(program, simulator):
+    """A client that sends a line with no answer, closes and comes again at once is served, every
+    time; a line cut by the close (no LF) is never run."""
+    p = Program(program, simulator)
+    try:
+        for i in range(30):
+            raw_lines(p.port, b"*CLS\n" if i % 2 else b":TIM:SCAL 1e-3\n")
+            c = Client(p.port)
+            answer = c.query("*IDN?")
+            c.close()
+            check(answer.startswith("Korvix,"), f"try {i}: the client that came again got {answer!r}")
+        # ":TIM:SCAL 2e-6" cut after its "2": 2 s/div must not be set.
+        for shut in (False, True):
+            raw_lines(p.port, b":TIM:SCAL 2", shut)
+            c = Client(p.port)
+            scale = c.query(":TIM:SCAL?")
+            c.close()
+            check(scale == "0.001", f"a line cut by the close ran: the time base is {scale}")
+    finally:
+        p.close()
+
+
+def unmeasurable(program, simulator):
+    """An overdriven A1 measures as 9.91E+37 with -230 and its reason in the queue, and the
+    example script stops on it."""
+    p = Program(program, simulator)
+    try:
+        c = Client(p.port)
+        c.send(SETUP)
+        c.send(":CHAN1:SCAL 0.01;:RUN")
+        check(c.query("*OPC?") == "1", "*OPC? after RUN")
+        wait_for("an overdriven frame", lambda: c.query(":STAT:QUES:COND?") == "1" or None)
+        c.send("*CLS")
+        check(c.query(":MEAS:VPP? CHAN1") == "9.91E+37", "Vpp of an overdriven A1")
+        errors = c.errors()
+        check(len(errors) == 1 and errors[0].startswith('-230,"Data corrupt or stale;CHAN1 is overdriven'),
+              f"an overdriven Vpp gave {errors}")
+        check(int(c.query("*ESR?")) & 16, "the execution error bit is not set")
+        c.close()
+        here = os.path.dirname(os.path.abspath(__file__))
+        script = os.path.join(here, "..", "..", "examples", "ten_single_shots.py")
+        csv_path = os.path.join(p.dir, "shots.csv")
+        r = subprocess.run([sys.executable, script, "--port", str(p.port), "--output", csv_path],
+                           capture_output=True, text=True, timeout=600)
+        check(r.returncode != 0 and "-230" in r.stderr, f"the example did not stop:\n{r.stdout}\n{r.stderr}")
+        with open(csv_path) as f:
+            check("9.91" not in f.read(), "the example wrote a value it could not measure")
+    finally:
+        p.close()
+
+
 def example_script(program, simulator):
     """The manual's example: ten single shots, each frame's Vpp and frequency into a CSV file."""
     p = Program(program, simulator)
@@ -305,7 +419,42 @@ def example_script(program, simulator):
         p.close()
 
 
-CASES = {f.__name__: f for f in (pyvisa_client, socket_client, loopback_only, bad_clients, example_script)}
+def network_example(program, simulator):
+    """The network-analyser example: one sweep of the simulated band-pass filter (50 kHz, Q 5)
+    into a CSV file, point by point what File > Export > CSV writes of the same sweep."""
+    p = Program(program, simulator, env_extra={"KORVIX_SIM_ANALYSER": "bandpass,50000,5"})
+    try:
+        here = os.path.dirname(os.path.abspath(__file__))
+        script = os.path.join(here, "..", "..", "examples", "network_sweep.py")
+        mine = os.path.join(p.dir, "sweep.csv")
+        r = subprocess.run([sys.executable, script, "--port", str(p.port), "--start", "10000", "--stop", "100000",
+                            "--output", mine], capture_output=True, text=True, timeout=600)
+        check(r.returncode == 0, f"the example failed:\n{r.stdout}\n{r.stderr}")
+        c = Client(p.port)
+        settings = c.query(":INST?;:ACQ:STAT?;:SWE:STAR?;:SWE:STOP?").split(";")
+        check(settings[:2] == ["NA", "STOP"] and [float(x) for x in settings[2:]] == [10000, 100000],
+              f"the sweep's settings: {settings}")
+        exported = os.path.join(p.dir, "exported.csv")
+        c.send(f':MMEM:STOR:EXP CSV,"{exported}"')
+        check(c.errors() == [], "the export failed")
+        c.close()
+        with open(mine) as f:
+            rows = [[float(x) for x in line.split(",")] for line in f.read().splitlines()[1:]]
+        with open(exported) as f:
+            theirs = [[float(x) for x in line.replace(";", ",").split(",")] for line in f.read().splitlines()[1:]]
+        check(len(rows) == len(theirs) and len(rows) > 100, f"{len(rows)} points, the export {len(theirs)}")
+        for a, b in zip(rows, theirs):
+            check(abs(a[0] - b[0]) < 1e-3 and abs(a[1] - b[1]) < 1e-4 and abs(a[2] - b[2]) < 1e-4,
+                  f"the example wrote {a}, the export {b}")
+        peak = max(rows, key=lambda row: row[1])
+        check(40000 < peak[0] < 60000, f"the band-pass filter peaks at {peak[0]} Hz")
+    finally:
+        p.close()
+
+
+CASES = {f.__name__: f for f in (pyvisa_client, socket_client, loopback_only, bad_clients, leaving_while_waiting,
+                                 lost_instrument, reconnect_at_once, unmeasurable, example_script,
+                                 network_example)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 4 or sys.argv[3] not in CASES:

@@ -16,7 +16,7 @@ from desktop import WAIT, Failure, check, wait_for  # noqa: E402,F401
 
 
 class Program:
-    def __init__(self, program, simulator, args=("--remote=0",), ini_extra=""):
+    def __init__(self, program, simulator, args=("--remote=0",), ini_extra="", env_extra=None):
         program, simulator = os.path.abspath(program), os.path.abspath(simulator)
         self.dir = tempfile.mkdtemp(prefix="korvix-remote-")
         os.chmod(self.dir, 0o700)
@@ -27,6 +27,7 @@ class Program:
         env.update(HOME=self.dir, XDG_RUNTIME_DIR=self.dir, XDG_CONFIG_HOME=self.dir, KORVIX_INI=self.ini,
                    QT_QPA_PLATFORM="offscreen", KORVIX_D2XX=simulator, KORVIX_SIM_PACED="1")
         env.pop("DISPLAY", None)
+        env.update(env_extra or {})
         self.env = env
         self.out_path = os.path.join(self.dir, "stdout.txt")
         self.err_path = os.path.join(self.dir, "stderr.txt")

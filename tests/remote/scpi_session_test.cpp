@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -215,19 +216,86 @@ TEST_F(Session, OutputTheClientDoesNotTakeHoldsTheSession) {
   EXPECT_TRUE(s.Wants_Input());
 }
 
-TEST_F(Session, TheLastLineRunsWithoutItsEndWhenTheInputEnds) {
-  s.Receive(":CHAN1:SCAL?\n:CHAN2:SCAL?");
+TEST_F(Session, ALineTheInputEndsBeforeItsEndIsNeverRun) {
+  // ":CHAN2:SCAL 2e-6" cut short by the close: "2" must not be set.
+  s.Receive(":CHAN1:SCAL?\n:CHAN2:SCAL 2");
   EXPECT_EQ(out.Take(), "S1\n");
   EXPECT_TRUE(s.Mid_Message());
   s.End_Of_Input();
-  EXPECT_EQ(out.Take(), "S2\n");
+  EXPECT_EQ(out.Take(), "");
+  EXPECT_TRUE(Calls.empty());
   EXPECT_FALSE(s.Mid_Message());
+}
+
+TEST_F(Session, AWaitEndsAtTheLimitWithItsExpiredReply) {
+  s.Set_Wait_Limit(std::chrono::milliseconds(0));
+  s.Receive("*OPC?;:CHAN1:SCAL?\n");
+  // Past the limit at its first look: given up, and the line goes on.
+  EXPECT_FALSE(s.Waiting());
+  EXPECT_EQ(out.Take(), "S1\n");
+  const std::vector<std::string> e = Errors();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].rfind("-200,\"Execution error;not finished within", 0), 0u) << e[0];
+}
+
+// The IEEE 488.2 registers as a table: what a line answers after the lines before it.
+TEST_F(Session, TheStatusRegistersFollowTheErrorsAndTheirEnables) {
+  const struct {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"*ESR?", "0"},
+      {"*STB?", "0"},
+      {":NOPE", ""},                               // a command error: CME, and the queue's bit
+      {"*STB?", "4"},
+      {"*ESR?;*ESR?", "32;0"},                     // read, then cleared
+      {":TRIG:LEV 1", ""},                         // an execution error: EXE
+      {"*ESE 16;*ESE?;*STB?", "16;36"},            // EXE enabled: the event summary
+      {"*SRE 32;*SRE?;*STB?", "32;100"},           // and the request summary
+      {"*CLS;*STB?;*ESE?;*SRE?", "0;16;32"},       // *CLS clears events and queue, not enables
+      {"*ESE 256", ""},                            // out of range: -222, an execution error
+      {"*ESR?", "16"},
+      {"*ESE MAX;*ESE?;*ESE DEF;*ESE?", "255;0"},
+      {"*ESE", ""},                                // no parameter: a command error
+      {"*ESR?", "32"},
+      {"SYST:VERS?", "1999.0"},
+      {":STAT:OPER:ENAB 24;ENAB?;:STAT:QUES:ENAB 257;ENAB?", "24;257"},
+      {":STAT:PRES;:STAT:OPER:ENAB?;:STAT:QUES:ENAB?", "0;0"},
+      {":STAT:OPER?;:STAT:OPER:COND?;:STAT:QUES:EVEN?;:STAT:QUES:COND?", "0;0;0;0"},
+  };
+  s.Receive("*CLS\n");
+  for (const auto& c : cases) {
+    s.Receive(std::string(c.line) + "\n");
+    std::string got = out.Take();
+    if (!got.empty()) got.pop_back();
+    EXPECT_EQ(got, c.answer) << c.line;
+  }
+}
+
+TEST_F(Session, TheOperationAndQuestionableEventsLatchWhatTheirConditionsRaised) {
+  Scpi_Conditions now;
+  Scpi_Session t(Commands, out, [&now] { return now; });
+  now.operation = Oper_Measuring;
+  t.Sample_Conditions();
+  now.operation = 0;
+  now.questionable = Ques_Voltage;
+  t.Receive(":STAT:OPER:ENAB 16;:STAT:OPER:COND?;:STAT:OPER?;:STAT:OPER?;:STAT:QUES:COND?;*STB?\n");
+  EXPECT_EQ(out.Take(), "0;16;0;1;0\n");
+  t.Receive(":STAT:QUES:ENAB 1;:STAT:QUES?;*STB?;*OPC?\n");
+  EXPECT_EQ(out.Take(), "1;0");  // the event was read: no summary left; *OPC? waits
+  Wait_Over = true;
+  t.Resume();
+  EXPECT_EQ(out.Take(), ";1\n");
 }
 
 TEST_F(Session, TheHelpListsEveryHeaderWithItsForms) {
   s.Receive(":SYST:HELP:HEAD?\n");
   const std::string got = out.Take();
-  const std::string list = ":SYSTem:ERRor[:NEXT]?\n:SYSTem:ERRor:COUNt?\n:SYSTem:HELP:HEADers?\n:CHANnel#:SCALe\n"
+  const std::string list = "*ESR?\n*ESE\n*ESE?\n*STB?\n*SRE\n*SRE?\n:SYSTem:ERRor[:NEXT]?\n:SYSTem:ERRor:COUNt?\n"
+                           ":SYSTem:VERSion?\n:SYSTem:HELP:HEADers?\n:STATus:PRESet\n:STATus:OPERation[:EVENt]?\n"
+                           ":STATus:OPERation:CONDition?\n:STATus:OPERation:ENABle\n:STATus:OPERation:ENABle?\n"
+                           ":STATus:QUEStionable[:EVENt]?\n:STATus:QUEStionable:CONDition?\n"
+                           ":STATus:QUEStionable:ENABle\n:STATus:QUEStionable:ENABle?\n:CHANnel#:SCALe\n"
                            ":CHANnel#:SCALe?\n:TRIGger:LEVel\n:TRIGger:LEVel?\n:TRIGger:A:B\n:BIG?\n*OPC?\n";
   const std::string all = "*CLS\n" + list;
   EXPECT_EQ(got, Scpi_Block(all) + "\n");

@@ -9,11 +9,7 @@
 #include <string>
 
 #include "platform/ctl/controls.h"
-
-// The keypad's modes (TForm_DInput::Mode).
-enum : int32_t { Keypad_Freq = 0, Keypad_Start = 1, Keypad_Stop = 2, Keypad_mVpp = 3,
-                 Keypad_dBm = 4, Keypad_mVrms = 5, Keypad_Width = 6, Keypad_Period = 7,
-                 Keypad_Program = 8 };
+#include "window_state/keypad_values.h"  // the modes, the working values, the store and the limits
 
 class TForm_DInput : public ctl::Form {
  public:
@@ -47,10 +43,6 @@ class TForm_DInput : public ctl::Form {
 
 extern TForm_DInput* Form_DInput;
 
-// The keypad's working values, kept between showings: the generator frequency or sweep start
-// and the sweep stop in hertz, the level in mV peak to peak.
-extern double DInput_Start_Freq, DInput_Stop_Freq, DInput_Level;
-
 // The on-screen keys. Insert_Text replaces the selection (or inserts at the caret) and leaves
 // the caret behind the new text, within the edit's length limit; Backspace deletes the selection
 // or the character before the caret; Toggle_Sign turns a wholly selected text into "-", else
@@ -58,13 +50,6 @@ extern double DInput_Start_Freq, DInput_Stop_Freq, DInput_Level;
 void DInput_Insert_Text(TForm_DInput& form, const std::string& text);
 void DInput_Backspace(TForm_DInput& form);
 void DInput_Toggle_Sign(TForm_DInput& form);
-// Converts the text with the unit's multiplier (1, 1000 or 1000000), stores it, applies and
-// closes with OK; text that does not convert closes as Cancel and stores nothing.
+// Converts the text with the unit's multiplier (1, 1000 or 1000000), stores it (DInput_Store),
+// applies and closes with OK; text that does not convert closes as Cancel and stores nothing.
 void DInput_Commit(TForm_DInput& form, double multiplier);
-// What a unit button does with its number: stores `value` (hertz, or the level in the mode's
-// unit) as the keypad in `mode` stores it, then applies. Values beyond the generator's reach
-// are taken as its limit.
-void DInput_Store(int32_t mode, double value);
-// The largest value the keypad takes as it stands in `mode`: the highest frequency (Hz) for
-// Keypad_Freq, the highest level (mVpp) for Keypad_mVpp; infinity for the other modes.
-double DInput_Max(int32_t mode);

@@ -172,8 +172,10 @@ void Recover(TMFrm& form, Recovery_Case fault) {
     Device_Connected = 0;
   }
   const Supervisor_Message& m = t.message;
+  Recovery_Question_Open = true;
   const bool recover = ui::Ui().Message_Box(Tr(m.caption_en, m.caption_ru), Tr(m.text_en, m.text_ru) + note,
                                             ui::MB_YESNO | ui::MB_ICONEXCLAMATION) == ui::IDYES;
+  Recovery_Question_Open = false;
   Forget_Instrument_State(form);
   if (recover) {
     if (Reopen_Link() != 0) {
