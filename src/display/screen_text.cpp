@@ -233,7 +233,7 @@ void Analyser_Header(Blocks& b) {
   if (na) {
     // The reference level: the full-scale rms voltage in dBm into 50 ohm.
     const double u = 8e-6 * A1_Sens_uV * 0.790625 / (2 * std::sqrt(2.0));
-    s += Analyser_Word("Ref  ", "Опорн.  ");
+    s += Analyser_Word("Ref  ", "Опорн. ");
     const double p = 10 * std::log10(u * u * 0.02) + 30;
     if (Showable(p)) {
       Append_Fixed(s, p, 2);

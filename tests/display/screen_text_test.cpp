@@ -548,7 +548,7 @@ TEST_F(Screen_Text, AnalyserHeaderAndSweepLine) {
                                                {"Файл калибр. - osl.kvo", Col_1, Row_4, info}}));
   f->Menu_AA.Set_Checked(false);
   f->Menu_NA.Set_Checked(true);
-  EXPECT_EQ(Row(Row_Top), (std::vector<Text_At>{{"Опорн.  20.00 dBm", Col_L, Row_Top, na},
+  EXPECT_EQ(Row(Row_Top), (std::vector<Text_At>{{"Опорн. 20.00 dBm", Col_L, Row_Top, na},
                                                  {"Измеритель АЧХ, ФЧХ", 33 + 112, Row_Top, na},
                                                  {"полоса 5.0000 MHz", 33 + 312, Row_Top, na}}));
 }
